@@ -1,0 +1,211 @@
+#include "dispatch/command_table.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "commands/commands.h"
+#include "commands/records.h"
+
+namespace qb {
+namespace {
+
+using enum ArgType;
+constexpr auto Opt = Optional::Yes;
+
+constexpr ArgSpec kNone[] = {{"", Any}};  // placeholder; rows with no arguments take an empty span
+constexpr ArgSpec kText[] = {{"text", Text}};
+constexpr ArgSpec kUrl[] = {{"url", Text}};
+constexpr ArgSpec kPath[] = {{"path", Text}};
+constexpr ArgSpec kMenuState[] = {{"menuState", Record, Optional::No, nullptr}};
+constexpr ArgSpec kPatch[] = {{"patch", Any}};
+constexpr ArgSpec kPaths[] = {{"paths", TextList}};
+constexpr ArgSpec kWriteFiles[] = {{"files", Records, Optional::No, nullptr}};
+constexpr ArgSpec kAddLink[] = {{"html", Text}, {"cssFile", Text}};
+constexpr ArgSpec kCheckName[] = {{"old", Text}, {"new", Text}};
+constexpr ArgSpec kCleanName[] = {{"raw", Text}, {"seq", Count}};
+constexpr ArgSpec kFileNameFree[] = {{"tabs", TextList}, {"folder", Text, Opt}, {"file", Text}, {"except", Text, Opt}};
+constexpr ArgSpec kFolderStamp[] = {{"folder", Text}, {"files", TextList, Opt}};
+constexpr ArgSpec kPickFolder[] = {{"start", Text, Opt}};
+constexpr ArgSpec kSaveCopy[] = {{"folder", Text}, {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, nullptr}};
+constexpr ArgSpec kSaveProject[] = {{"parent", Text}, {"name", Text}, {"files", Records, Optional::No, nullptr}};
+constexpr ArgSpec kPicked[] = {{"picked", Text}};
+constexpr ArgSpec kFolder[] = {{"folder", Text}};
+constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, nullptr}};
+constexpr ArgSpec kFindReferences[] = {
+    {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, nullptr}, {"walk", Boolean}};
+constexpr ArgSpec kRenameFile[] = {{"from", Text}, {"to", Text}};
+constexpr ArgSpec kRestoreReferences[] = {{"files", Records, Optional::No, nullptr}, {"check", Boolean}};
+constexpr ArgSpec kRewriteReferences[] = {{"plan", Records, Optional::No, nullptr}};
+constexpr ArgSpec kId[] = {{"id", Text}};
+constexpr ArgSpec kNewFile[] = {{"kind", Text}, {"stem", Text}, {"css", Text, Opt}};
+constexpr ArgSpec kStyle[] = {{"style", Text}};
+constexpr ArgSpec kTopicId[] = {{"topicId", Text}};
+constexpr ArgSpec kReset[] = {{"reset", Boolean}};
+constexpr ArgSpec kMakeTree[] = {{"path", Text}, {"count", Count}, {"ext", Text, Opt}};
+constexpr ArgSpec kMove[] = {{"from", Text}, {"to", Text}};
+constexpr ArgSpec kWindowSize[] = {{"width", Number}, {"height", Number}};
+constexpr ArgSpec kName[] = {{"name", Text}};
+constexpr ArgSpec kWriteBig[] = {{"path", Text}, {"size", Count}};
+constexpr ArgSpec kWriteBytes[] = {{"path", Text}, {"bytes", ByteList}};
+constexpr ArgSpec kLogFile[] = {{"name", Text}, {"text", Text}};
+
+constexpr std::span<const ArgSpec> none() { return std::span<const ArgSpec>(kNone, 0); }
+
+// Body null: the command is not built yet and is answered as unknown.
+const std::array<CommandSpec, 64> kCommands = {{
+    // Application shell and start-up
+    {"close_ack", none(), Runs::Task, nullptr},
+    {"copy_text", kText, Runs::Task, nullptr},
+    {"get_launch_flags", none(), Runs::Task, cmd_get_launch_flags},
+    {"open_external", kUrl, Runs::Task, nullptr},
+    {"open_in_safari", kPath, Runs::Task, nullptr},
+    {"quit_now", none(), Runs::Task, nullptr},
+    {"show_folder", kPath, Runs::Task, nullptr},
+    {"show_window", none(), Runs::Task, nullptr},
+    {"take_open_requests", none(), Runs::Now, nullptr},
+    // Menus and preferences
+    {"get_prefs", none(), Runs::Task, nullptr},
+    {"set_menu_state", kMenuState, Runs::Task, nullptr},
+    {"set_prefs", kPatch, Runs::Task, nullptr},
+    // Text files and encodings
+    {"pick_files", none(), Runs::Task, nullptr},
+    {"plan_open", kPaths, Runs::Task, nullptr},
+    {"read_files", kPaths, Runs::Task, nullptr},
+    {"write_files", kWriteFiles, Runs::Task, nullptr},
+    // Projects and folders
+    {"add_link", kAddLink, Runs::Task, nullptr},
+    {"check_name", kCheckName, Runs::Task, nullptr},
+    {"clean_file_name", kCleanName, Runs::Task, nullptr},
+    {"clean_project_name", kCleanName, Runs::Task, nullptr},
+    {"file_name_free", kFileNameFree, Runs::Task, nullptr},
+    {"folder_stamp", kFolderStamp, Runs::Task, nullptr},
+    {"pick_folder", kPickFolder, Runs::Task, nullptr},
+    {"save_copy", kSaveCopy, Runs::Task, nullptr},
+    {"save_project", kSaveProject, Runs::Task, nullptr},
+    {"scan_folder", kPicked, Runs::Task, nullptr},
+    // Code editor and languages
+    {"get_app_config", none(), Runs::Task, nullptr},
+    // Live preview
+    {"add_root", kFolder, Runs::Task, nullptr},
+    {"drop_buffers", kPaths, Runs::Task, nullptr},
+    {"remove_root", kFolder, Runs::Task, nullptr},
+    {"set_buffers", kBufferFiles, Runs::Task, nullptr},
+    // References and renaming
+    {"find_references", kFindReferences, Runs::Task, nullptr},
+    {"forget_rewrites", none(), Runs::Task, nullptr},
+    {"pages_using", kPath, Runs::Task, nullptr},
+    {"rename_file", kRenameFile, Runs::Task, nullptr},
+    {"restore_references", kRestoreReferences, Runs::Task, nullptr},
+    {"rewrite_references", kRewriteReferences, Runs::Task, nullptr},
+    // Learning content and help
+    {"help_index", none(), Runs::Task, nullptr},
+    {"help_topic", kId, Runs::Task, nullptr},
+    {"new_file", kNewFile, Runs::Task, nullptr},
+    {"new_project", kStyle, Runs::Task, nullptr},
+    {"open_practice", kTopicId, Runs::Task, nullptr},
+    {"open_sample", kId, Runs::Task, nullptr},
+    {"samples", none(), Runs::Task, nullptr},
+    // Self-test and diagnostics
+    {"log_error", kText, Runs::Task, nullptr},
+    {"test_browser_opened", none(), Runs::Now, nullptr},
+    {"test_delete_tree", kPath, Runs::Task, nullptr},
+    {"test_fs_counts", kReset, Runs::Task, nullptr},
+    {"test_list_folder", kPath, Runs::Task, nullptr},
+    {"test_make_folder", kPath, Runs::Task, nullptr},
+    {"test_make_tree", kMakeTree, Runs::Task, nullptr},
+    {"test_minimize", none(), Runs::Task, nullptr},
+    {"test_move", kMove, Runs::Task, nullptr},
+    {"test_preview_trace", none(), Runs::Now, nullptr},
+    {"test_queue_open", kPaths, Runs::Now, nullptr},
+    {"test_quit", none(), Runs::Task, nullptr},
+    {"test_read_bytes", kPath, Runs::Task, nullptr},
+    {"test_set_window_size", kWindowSize, Runs::Task, nullptr},
+    {"test_snapshot", kName, Runs::Task, nullptr},
+    {"test_temp_folder", kName, Runs::Task, nullptr},
+    {"test_window_state", none(), Runs::Task, nullptr},
+    {"test_write_big", kWriteBig, Runs::Task, nullptr},
+    {"test_write_bytes", kWriteBytes, Runs::Task, nullptr},
+    {"write_log_file", kLogFile, Runs::Task, nullptr},
+}};
+
+ReadError check_value(const ArgSpec& arg, const Json& value) {
+  switch (arg.type) {
+    case Text: {
+      if (!value.is_string()) return invalid_type(value, "a string");
+      return std::nullopt;
+    }
+    case Boolean: {
+      bool ignored;
+      return read_bool(value, ignored);
+    }
+    case Number: {
+      double ignored;
+      return read_number(value, ignored);
+    }
+    case Count: {
+      std::uint64_t ignored;
+      return read_count(value, ignored);
+    }
+    case ByteList: {
+      if (!value.is_array()) return invalid_type(value, "a sequence");
+      for (const auto& element : value) {
+        std::uint8_t ignored;
+        if (auto error = read_byte(element, ignored)) return error;
+      }
+      return std::nullopt;
+    }
+    case TextList: {
+      if (!value.is_array()) return invalid_type(value, "a sequence");
+      for (const auto& element : value)
+        if (!element.is_string()) return invalid_type(element, "a string");
+      return std::nullopt;
+    }
+    case Records: {
+      if (!value.is_array()) return invalid_type(value, "a sequence");
+      for (const auto& element : value)
+        if (auto error = arg.check(element)) return error;
+      return std::nullopt;
+    }
+    case Record: return arg.check(value);
+    case Any: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string arg_prefix(const ArgSpec& arg, const CommandSpec& spec) {
+  return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(spec.name) + "`: ";
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+const CommandSpec* find_command(std::string_view name) {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const CommandSpec*> map;
+    for (const auto& spec : kCommands)
+      if (spec.body) map.emplace(spec.name, &spec);
+    return map;
+  }();
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+ReadError check_args(const CommandSpec& spec, const Json& args) {
+  for (const auto& arg : spec.args) {
+    const Json* value = nullptr;
+    if (args.is_object()) {
+      auto it = args.find(arg.key);
+      if (it != args.end()) value = &*it;
+    }
+    if (!value || (arg.optional == Optional::Yes && value->is_null())) {
+      if (arg.optional == Optional::Yes) continue;
+      return arg_prefix(arg, spec) + "command " + std::string(spec.name) + " missing required key " +
+             std::string(arg.key);
+    }
+    if (auto error = check_value(arg, *value)) return arg_prefix(arg, spec) + *error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qb

@@ -1,0 +1,41 @@
+#include "folders.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace qb {
+namespace {
+
+std::filesystem::path home_dir() {
+  const char* home = std::getenv("HOME");
+  return (home && *home) ? std::filesystem::path(home) : std::filesystem::path("/");
+}
+
+// An XDG variable counts only when it holds an absolute path.
+std::filesystem::path xdg_dir(const char* variable, const char* fallback_under_home) {
+  const char* value = std::getenv(variable);
+  if (value && *value == '/') return value;
+  return home_dir() / fallback_under_home;
+}
+
+}  // namespace
+
+std::filesystem::path config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config") / kAppId; }
+
+std::filesystem::path log_dir() { return xdg_dir("XDG_STATE_HOME", ".local/state") / kAppId / "logs"; }
+
+std::filesystem::path temp_dir() {
+  const char* value = std::getenv("TMPDIR");
+  return (value && *value) ? std::filesystem::path(value) : std::filesystem::path("/tmp");
+}
+
+std::filesystem::path documents_dir() {
+  const char* value = std::getenv("XDG_DOCUMENTS_DIR");
+  if (value && *value == '/') return value;
+  std::error_code ec;
+  const auto documents = home_dir() / "Documents";
+  if (std::filesystem::is_directory(documents, ec)) return documents;
+  return home_dir();
+}
+
+}  // namespace qb

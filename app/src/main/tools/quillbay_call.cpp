@@ -1,0 +1,103 @@
+// quillbay-call: runs host commands through the same dispatcher the window
+// uses, without a window. Test tooling for checking the host from outside.
+//
+//   quillbay-call [SWITCHES] NAME ['JSON-ARGS']   one command
+//   quillbay-call [SWITCHES] --lines              {"cmd":..,"args":..} per line
+#include <future>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "dispatch/dispatcher.h"
+#include "folders.h"
+
+namespace {
+
+struct Answer {
+  bool ok;
+  qb::Json value;
+};
+
+// Runs one call and waits for its answer.
+Answer call(qb::App& app, const std::string& name, qb::Json args) {
+  std::promise<Answer> done;
+  auto answered = done.get_future();
+  qb::Reply reply([&done](bool ok, qb::Json value) { done.set_value({ok, std::move(value)}); });
+  if (!qb::dispatch_command(app, {name, std::move(args), std::move(reply)})) {
+    // The reply was dropped unanswered inside dispatch; take the bridge's text.
+    answered.wait();
+    return {false, qb::Json(qb::not_found_text(name))};
+  }
+  return answered.get();
+}
+
+std::string error_text(const qb::Json& value) {
+  return value.is_string() ? value.get<std::string>() : qb::dump_json(value);
+}
+
+int run_lines(qb::App& app) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    qb::Json out = qb::Json::object();
+    qb::Json request = qb::Json::parse(line, nullptr, false);
+    if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+      out["error"] = "each line must be {\"cmd\": NAME, \"args\": {...}}";
+    } else {
+      qb::Json args = request.value("args", qb::Json::object());
+      Answer answer = call(app, request["cmd"].get<std::string>(), std::move(args));
+      if (answer.ok)
+        out["ok"] = std::move(answer.value);
+      else
+        out["error"] = error_text(answer.value);
+    }
+    std::cout << qb::dump_json(out) << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> switches{argv[0]};
+  std::vector<std::string> rest;
+  bool lines = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!rest.empty())
+      rest.push_back(arg);
+    else if (arg == "--lines")
+      lines = true;
+    else if (arg.starts_with("-"))
+      switches.push_back(arg);
+    else
+      rest.push_back(arg);
+  }
+  if (!lines && rest.empty()) {
+    std::cerr << "usage: quillbay-call [SWITCHES] NAME ['JSON-ARGS'] | quillbay-call [SWITCHES] --lines\n";
+    return 2;
+  }
+
+  qb::App app;
+  app.state.launch = qb::parse_launch_flags(switches);
+  app.state.prefs_path = qb::config_dir() / "prefs.json";
+
+  if (lines) return run_lines(app);
+
+  qb::Json args = qb::Json::object();
+  if (rest.size() > 1) {
+    args = qb::Json::parse(rest[1], nullptr, false);
+    if (args.is_discarded()) {
+      std::cerr << "JSON-ARGS is not valid JSON\n";
+      return 2;
+    }
+  }
+  Answer answer = call(app, rest[0], std::move(args));
+  if (!answer.ok) {
+    std::cerr << error_text(answer.value) << '\n';
+    return 1;
+  }
+  std::cout << qb::dump_json(answer.value) << '\n';
+  return 0;
+}
