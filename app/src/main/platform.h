@@ -1,0 +1,56 @@
+#pragma once
+// What command bodies need of the window and the desktop. The GTK shell
+// implements it; without a window (quillbay-call, tests) `App::platform` is
+// null and bodies answer as the "no window" case of their command.
+//
+// Every method may be called from a worker thread: the implementation posts
+// GTK work to the main thread itself and, where a value is answered, waits
+// for it there. Workers never touch GTK directly.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json.h"
+
+namespace qb {
+
+struct WindowState {
+  bool minimized = false;
+  bool visible = false;
+  bool focused = false;
+  int width = 0;
+  int height = 0;
+  std::string theme;  // "light" or "dark"
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Runs `work` on the main thread (the event loop) and returns at once.
+  virtual void post_to_main(std::function<void()> work) = 0;
+
+  // Sends one host event (`menu`, `close-requested`, ...) to the page.
+  virtual void emit_event(const std::string& name, Json payload) = 0;
+
+  virtual void show_window_once() = 0;
+  virtual void quit_app() = 0;
+
+  // Window test hooks.
+  virtual bool minimize() = 0;
+  virtual bool set_window_size(double width, double height) = 0;
+  virtual std::optional<WindowState> window_state() = 0;
+
+  // Desktop services.
+  virtual bool copy_text(const std::string& text) = 0;
+  virtual bool open_uri(const std::string& uri) = 0;
+  virtual bool show_folder(const std::string& folder) = 0;
+
+  // Native dialogs; they block the calling worker until the learner answers.
+  virtual std::vector<std::string> pick_files() = 0;
+  virtual std::optional<std::string> pick_folder(const std::optional<std::string>& start) = 0;
+};
+
+}  // namespace qb
