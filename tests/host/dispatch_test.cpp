@@ -73,6 +73,8 @@ struct ArgCase {
   const char* command;
   const char* args;
   const char* rejection;  // null: accepted
+
+  friend void PrintTo(const ArgCase& c, std::ostream* out) { *out << c.command << " " << c.args; }
 };
 
 class ArgReading : public ::testing::TestWithParam<ArgCase> {};
