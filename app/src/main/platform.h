@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "json.h"
+#include "menu_state.h"
 
 namespace qb {
 
@@ -47,6 +48,14 @@ class Platform {
   virtual bool copy_text(const std::string& text) = 0;
   virtual bool open_uri(const std::string& uri) = 0;
   virtual bool show_folder(const std::string& folder) = 0;
+
+  // Sets the native menu's items as `plan` says. Menu states can finish out
+  // of order: a plan whose arrival is older than the last applied one must
+  // be dropped on the main thread.
+  virtual void apply_menu(std::uint64_t arrival, std::vector<MenuItemState> plan) {
+    (void)arrival;
+    (void)plan;
+  }
 
   // Native dialogs; they block the calling worker until the learner answers.
   virtual std::vector<std::string> pick_files() = 0;

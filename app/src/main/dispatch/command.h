@@ -26,7 +26,12 @@ struct Outcome {
 // so these accessors cannot fail for the keys and types the row declares.
 class Args {
  public:
-  explicit Args(const Json& object) : object_(object) {}
+  explicit Args(const Json& object, std::uint64_t arrival = 0) : object_(object), arrival_(arrival) {}
+
+  // The call's place in the order calls reached the host (from 1). Tasks may
+  // finish in any order; a body whose effect must follow the page's order
+  // compares this number.
+  std::uint64_t arrival() const { return arrival_; }
 
   const Json* find(std::string_view key) const;  // null when missing or null
   const Json& at(std::string_view key) const;    // a required argument
@@ -42,6 +47,7 @@ class Args {
 
  private:
   const Json& object_;
+  std::uint64_t arrival_;
 };
 
 using Body = Outcome (*)(App& app, const Args& args);

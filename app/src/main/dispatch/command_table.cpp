@@ -16,10 +16,10 @@ constexpr ArgSpec kNone[] = {{"", Any}};  // placeholder; rows with no arguments
 constexpr ArgSpec kText[] = {{"text", Text}};
 constexpr ArgSpec kUrl[] = {{"url", Text}};
 constexpr ArgSpec kPath[] = {{"path", Text}};
-constexpr ArgSpec kMenuState[] = {{"menuState", Record, Optional::No, nullptr}};
+constexpr ArgSpec kMenuState[] = {{"menuState", Record, Optional::No, check_menu_state}};
 constexpr ArgSpec kPatch[] = {{"patch", Any}};
 constexpr ArgSpec kPaths[] = {{"paths", TextList}};
-constexpr ArgSpec kWriteFiles[] = {{"files", Records, Optional::No, nullptr}};
+constexpr ArgSpec kWriteFiles[] = {{"files", Records, Optional::No, check_write_file}};
 constexpr ArgSpec kAddLink[] = {{"html", Text}, {"cssFile", Text}};
 constexpr ArgSpec kCheckName[] = {{"old", Text}, {"new", Text}};
 constexpr ArgSpec kCleanName[] = {{"raw", Text}, {"seq", Count}};
@@ -65,26 +65,26 @@ const std::array<CommandSpec, 64> kCommands = {{
     {"take_open_requests", none(), Runs::Now, nullptr},
     // Menus and preferences
     {"get_prefs", none(), Runs::Task, nullptr},
-    {"set_menu_state", kMenuState, Runs::Task, nullptr},
+    {"set_menu_state", kMenuState, Runs::Task, cmd_set_menu_state},
     {"set_prefs", kPatch, Runs::Task, nullptr},
     // Text files and encodings
     {"pick_files", none(), Runs::Task, nullptr},
     {"plan_open", kPaths, Runs::Task, nullptr},
-    {"read_files", kPaths, Runs::Task, nullptr},
-    {"write_files", kWriteFiles, Runs::Task, nullptr},
+    {"read_files", kPaths, Runs::Task, cmd_read_files},
+    {"write_files", kWriteFiles, Runs::Task, cmd_write_files},
     // Projects and folders
     {"add_link", kAddLink, Runs::Task, nullptr},
-    {"check_name", kCheckName, Runs::Task, nullptr},
-    {"clean_file_name", kCleanName, Runs::Task, nullptr},
-    {"clean_project_name", kCleanName, Runs::Task, nullptr},
-    {"file_name_free", kFileNameFree, Runs::Task, nullptr},
+    {"check_name", kCheckName, Runs::Task, cmd_check_name},
+    {"clean_file_name", kCleanName, Runs::Task, cmd_clean_file_name},
+    {"clean_project_name", kCleanName, Runs::Task, cmd_clean_project_name},
+    {"file_name_free", kFileNameFree, Runs::Task, cmd_file_name_free},
     {"folder_stamp", kFolderStamp, Runs::Task, nullptr},
     {"pick_folder", kPickFolder, Runs::Task, nullptr},
     {"save_copy", kSaveCopy, Runs::Task, nullptr},
     {"save_project", kSaveProject, Runs::Task, nullptr},
     {"scan_folder", kPicked, Runs::Task, nullptr},
     // Code editor and languages
-    {"get_app_config", none(), Runs::Task, nullptr},
+    {"get_app_config", none(), Runs::Task, cmd_get_app_config},
     // Live preview
     {"add_root", kFolder, Runs::Task, nullptr},
     {"drop_buffers", kPaths, Runs::Task, nullptr},

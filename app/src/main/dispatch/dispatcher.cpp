@@ -1,5 +1,6 @@
 #include "dispatch/dispatcher.h"
 
+#include <atomic>
 #include <exception>
 
 #include "app.h"
@@ -22,7 +23,9 @@ std::string not_found_text(const std::string& name) { return "Command " + name +
 
 namespace {
 
-void run_call(App& app, const CommandSpec& spec, Call& call) {
+std::atomic<std::uint64_t> g_arrivals{0};
+
+void run_call(App& app, const CommandSpec& spec, Call& call, std::uint64_t arrival) {
   static const Json kEmpty = Json::object();
   const Json& args = call.args.is_object() ? call.args : kEmpty;
   if (auto error = check_args(spec, call.args)) {
@@ -31,7 +34,7 @@ void run_call(App& app, const CommandSpec& spec, Call& call) {
   }
   // A body that throws must still answer, or the page would wait forever.
   try {
-    Outcome outcome = spec.body(app, Args(args));
+    Outcome outcome = spec.body(app, Args(args, arrival));
     if (outcome.ok)
       call.reply.resolve(std::move(outcome.value));
     else
@@ -48,14 +51,16 @@ void run_call(App& app, const CommandSpec& spec, Call& call) {
 bool dispatch_command(App& app, Call call) {
   const CommandSpec* spec = find_command(call.name);
   if (!spec) return false;
+  // Numbered here, on the thread that delivers calls in the page's order.
+  const std::uint64_t arrival = ++g_arrivals;
   if (spec->runs == Runs::Now) {
-    run_call(app, *spec, call);
+    run_call(app, *spec, call, arrival);
     return true;
   }
   // std::function needs a copyable callable, so the call travels in a
   // shared_ptr; the task is its only owner.
   auto owned = std::make_shared<Call>(std::move(call));
-  app.runtime.tasks.spawn([&app, spec, owned] { run_call(app, *spec, *owned); });
+  app.runtime.tasks.spawn([&app, spec, owned, arrival] { run_call(app, *spec, *owned, arrival); });
   return true;
 }
 

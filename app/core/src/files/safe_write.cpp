@@ -1,0 +1,171 @@
+#include "files/safe_write.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "files/paths.h"
+
+namespace qb {
+namespace {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+int system_create_new(const std::filesystem::path& path, mode_t mode, std::error_code& error) {
+  // O_EXCL also refuses a link planted at the temporary name.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  error = fd < 0 ? last_error() : std::error_code();
+  return fd;
+}
+
+std::error_code system_write_all(int fd, ByteView bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code system_flush(int fd) { return ::fsync(fd) == 0 ? std::error_code() : last_error(); }
+
+std::error_code system_close(int fd) { return ::close(fd) == 0 ? std::error_code() : last_error(); }
+
+std::error_code system_link(const std::filesystem::path& existing, const std::filesystem::path& link) {
+  return ::link(existing.c_str(), link.c_str()) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code system_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code system_sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  std::error_code error;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) error = last_error();  // some file systems cannot
+  ::close(fd);
+  return error;
+}
+
+void system_sleep(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+
+void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+struct Target {
+  bool exists = false;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+Target look_at_target(const std::filesystem::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {true, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
+Result<void> attempt(const std::filesystem::path& path, const std::filesystem::path& folder,
+                     const std::filesystem::path& temp, ByteView bytes, MustNotExist must_not_exist,
+                     const WriteOps& ops) {
+  remove_quietly(temp);
+  const Target target = must_not_exist == MustNotExist::Yes ? Target{} : look_at_target(path);
+
+  // Until its mode is set the new file is private, so a file kept from others
+  // never shows its new content to them.
+  std::error_code error;
+  const int fd = ops.create_new(temp, target.exists ? 0600 : 0666, error);
+  if (fd < 0 || error) return FileError::CannotWrite;
+  if (ops.write_all(fd, bytes)) {
+    ops.close(fd);
+    return FileError::CannotWrite;
+  }
+  if (target.exists) {
+    // The saved file keeps its mode, and its owner where we may set it.
+    [[maybe_unused]] int ignored = ::fchown(fd, target.owner, target.group);
+    ::fchmod(fd, target.mode);
+  }
+  // Flushed before it takes the target's place, so a crash leaves the old
+  // file or the whole new one, never half of it.
+  if (ops.flush(fd)) {
+    ops.close(fd);
+    return FileError::CannotWrite;
+  }
+  if (ops.close(fd)) return FileError::CannotWrite;
+
+  if (must_not_exist == MustNotExist::Yes) {
+    // A hard link never replaces anything, so a file that appeared meanwhile
+    // is kept.
+    const std::error_code link_error = ops.link(temp, path);
+    if (!link_error) {
+      remove_quietly(temp);
+      if (ops.sync_folder(folder)) {
+        // Not known to be on disk: take back the file this write made.
+        remove_quietly(path);
+        return FileError::CannotWrite;
+      }
+      return {};
+    }
+    if (link_error == std::errc::file_exists) return FileError::FileExists;
+    if (exists_no_follow(path)) return FileError::FileExists;
+  }
+  if (ops.rename(temp, path)) return FileError::CannotWrite;
+  // The rename itself lives in the folder: flush it too, so a save reported
+  // as done survives a crash.
+  if (ops.sync_folder(folder)) return FileError::CannotWrite;
+  return {};
+}
+
+constexpr int kRetries = 8;
+constexpr std::chrono::milliseconds kRetryStep{40};
+
+}  // namespace
+
+const WriteOps& system_write_ops() {
+  static const WriteOps ops{system_create_new, system_write_all, system_flush, system_close,
+                            system_link,       system_rename,    system_sync_folder, system_sleep};
+  return ops;
+}
+
+std::filesystem::path temp_path_for(const std::filesystem::path& target) {
+  std::filesystem::path temp = target;
+  temp.replace_filename("." + target.filename().native() + ".quillbay-tmp");
+  return temp;
+}
+
+Result<void> safe_write(const std::filesystem::path& path, ByteView bytes, MustNotExist must_not_exist) {
+  return safe_write(path, bytes, must_not_exist, system_write_ops());
+}
+
+Result<void> safe_write(const std::filesystem::path& path, ByteView bytes, MustNotExist must_not_exist,
+                        const WriteOps& ops) {
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return FileError::CannotWrite;
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  if (!is_folder(folder)) return FileError::FolderGone;
+  if (must_not_exist == MustNotExist::Yes && exists_no_follow(path)) return FileError::FileExists;
+
+  const std::filesystem::path temp = temp_path_for(path);
+  for (int i = 0;; ++i) {
+    Result<void> result = attempt(path, folder, temp, bytes, must_not_exist, ops);
+    if (result) return result;
+    remove_quietly(temp);
+    if (result.error() != FileError::CannotWrite) return result;
+    // A file held open elsewhere (a virus scanner, a backup) is often free
+    // again a moment later.
+    if (i >= kRetries || !is_folder(folder)) break;
+    ops.sleep(kRetryStep * (i + 1));
+  }
+  return is_folder(folder) ? FileError::CannotWrite : FileError::FolderGone;
+}
+
+}  // namespace qb

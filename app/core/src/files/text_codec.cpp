@@ -1,0 +1,209 @@
+#include "files/text_codec.h"
+
+#include <cstring>
+
+#include "files/utf8.h"
+
+namespace qb {
+
+std::string_view encoding_name(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8: return "utf8";
+    case TextEncoding::Utf16Le: return "utf16le";
+    case TextEncoding::Utf16Be: return "utf16be";
+  }
+  return "utf8";
+}
+
+std::string_view line_ending_name(LineEnding ending) {
+  switch (ending) {
+    case LineEnding::Lf: return "lf";
+    case LineEnding::Crlf: return "crlf";
+    case LineEnding::Cr: return "cr";
+  }
+  return "lf";
+}
+
+std::optional<TextEncoding> parse_encoding(std::string_view word) {
+  if (word.empty() || word == "utf8") return TextEncoding::Utf8;
+  if (word == "utf16le") return TextEncoding::Utf16Le;
+  if (word == "utf16be") return TextEncoding::Utf16Be;
+  return std::nullopt;
+}
+
+std::optional<LineEnding> parse_line_ending(std::string_view word) {
+  if (word.empty() || word == "lf") return LineEnding::Lf;
+  if (word == "crlf") return LineEnding::Crlf;
+  if (word == "cr") return LineEnding::Cr;
+  return std::nullopt;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // Most web files are nearly all ASCII: skip eight such bytes at a time.
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    while (i < size && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    if (i >= size) break;
+    char32_t cp;
+    const std::size_t n = utf8_sequence(bytes.substr(i), cp);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+namespace {
+
+bool has_nul(const std::uint8_t* p, std::size_t size) { return std::memchr(p, 0, size) != nullptr; }
+
+Result<DecodedText> decode_utf16(ByteView bytes, TextEncoding encoding) {
+  const std::size_t units = (bytes.size() - 2) / 2;
+  const std::uint8_t* p = bytes.data() + 2;
+  const bool little = encoding == TextEncoding::Utf16Le;
+  auto unit_at = [&](std::size_t i) -> char16_t {
+    const std::uint8_t a = p[2 * i], b = p[2 * i + 1];
+    return static_cast<char16_t>(little ? (a | (b << 8)) : ((a << 8) | b));
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    if (unit_at(i) == 0) return FileError::NotText;
+  }
+  if (bytes.size() % 2 != 0) return FileError::OtherEncoding;
+
+  DecodedText out;
+  out.bom = true;
+  out.encoding = encoding;
+  out.text.reserve(units + units / 2);
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t u = unit_at(i);
+    if (u < 0xD800 || u > 0xDFFF) {
+      append_utf8(out.text, u);
+    } else if (u <= 0xDBFF && i + 1 < units) {
+      const char16_t low = unit_at(i + 1);
+      if (low < 0xDC00 || low > 0xDFFF) return FileError::OtherEncoding;
+      append_utf8(out.text, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+      ++i;
+    } else {
+      return FileError::OtherEncoding;
+    }
+  }
+  return out;
+}
+
+std::optional<TextEncoding> utf16_mark(ByteView bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  if (bytes[0] == 0xFF && bytes[1] == 0xFE) return TextEncoding::Utf16Le;
+  if (bytes[0] == 0xFE && bytes[1] == 0xFF) return TextEncoding::Utf16Be;
+  return std::nullopt;
+}
+
+bool utf8_mark(ByteView bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+}
+
+}  // namespace
+
+Result<DecodedText> decode_text(ByteView bytes) {
+  if (auto encoding = utf16_mark(bytes)) return decode_utf16(bytes, *encoding);
+  if (has_nul(bytes.data(), bytes.size())) return FileError::NotText;
+  const bool bom = utf8_mark(bytes);
+  std::string_view text = as_chars(bytes.subspan(bom ? 3 : 0));
+  if (!is_valid_utf8(text)) return FileError::OtherEncoding;
+  return DecodedText{std::string(text), bom, TextEncoding::Utf8};
+}
+
+Result<DecodedText> decode_text(std::string&& bytes) {
+  const ByteView view = as_bytes(bytes);
+  if (auto encoding = utf16_mark(view)) return decode_utf16(view, *encoding);
+  if (has_nul(view.data(), view.size())) return FileError::NotText;
+  const bool bom = utf8_mark(view);
+  if (!is_valid_utf8(std::string_view(bytes).substr(bom ? 3 : 0))) return FileError::OtherEncoding;
+  if (bom) bytes.erase(0, 3);
+  return DecodedText{std::move(bytes), bom, TextEncoding::Utf8};
+}
+
+namespace {
+
+// Each line feed becomes the wanted ending; for CR LF and CR a carriage
+// return right before a line feed is dropped first, so an ending already in
+// the text becomes the wanted one as a whole instead of growing.
+std::string convert_endings(std::string_view text, LineEnding eol) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      out.append(text.substr(start));
+      return out;
+    }
+    std::size_t end = nl;
+    if (end > start && text[end - 1] == '\r') --end;
+    out.append(text.substr(start, end - start));
+    out.append(eol == LineEnding::Crlf ? "\r\n" : "\r");
+    start = nl + 1;
+  }
+}
+
+void put_unit(Bytes& out, char16_t unit, bool little) {
+  const auto lo = static_cast<std::uint8_t>(unit & 0xFF);
+  const auto hi = static_cast<std::uint8_t>(unit >> 8);
+  if (little) {
+    out.push_back(lo);
+    out.push_back(hi);
+  } else {
+    out.push_back(hi);
+    out.push_back(lo);
+  }
+}
+
+}  // namespace
+
+Result<Bytes> encode_text(std::string_view text, bool bom, TextEncoding encoding, LineEnding eol) {
+  if (!is_valid_utf8(text)) return FileError::CannotWrite;
+  std::string converted;
+  if (eol != LineEnding::Lf) {
+    converted = convert_endings(text, eol);
+    text = converted;
+  }
+  Bytes out;
+  if (encoding == TextEncoding::Utf8) {
+    out.reserve(text.size() + 3);
+    if (bom) out.insert(out.end(), {0xEF, 0xBB, 0xBF});
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+  }
+  const bool little = encoding == TextEncoding::Utf16Le;
+  out.reserve(2 * text.size() + 2);
+  put_unit(out, 0xFEFF, little);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp;
+    const std::size_t n = utf8_sequence(text.substr(i), cp);
+    i += n;  // never 0: the text was checked above
+    if (cp < 0x10000) {
+      put_unit(out, static_cast<char16_t>(cp), little);
+    } else {
+      cp -= 0x10000;
+      put_unit(out, static_cast<char16_t>(0xD800 + (cp >> 10)), little);
+      put_unit(out, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), little);
+    }
+  }
+  return out;
+}
+
+Result<Bytes> encode_text(std::string_view text, bool bom, std::string_view encoding, std::string_view eol) {
+  const auto enc = parse_encoding(encoding);
+  const auto ending = parse_line_ending(eol);
+  if (!enc || !ending) return FileError::CannotWrite;
+  return encode_text(text, bom, *enc, *ending);
+}
+
+}  // namespace qb

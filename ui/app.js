@@ -1,0 +1,373 @@
+// The page's entry module: the error collector, the boot, the editor load
+// and the hooks that wire the other modules together.
+import { invoke } from "./api.js";
+// Also marks the root element with the platform, which the style sheet keys on.
+import "./platform.js";
+import { installErrorCollector } from "./errors.js";
+import { S, activeTab, activeProject, baseName, kindOrCode, pageTabOf, projectOf } from "./state.js";
+import { installSprite } from "./icons.js";
+import { noteDocChange, renderStrip, setSideHooks, switchTo, syncMenu } from "./tabs.js";
+import { setDialogListener } from "./dialogs.js";
+
+const reportError = installErrorCollector(window, (text) => invoke("log_error", { text }));
+
+const FONT_WAIT_MS = 200;
+const LOOKUP_TOPICS = [
+  ["tags", "html-tags"],
+  ["words", "css-words"],
+  ["colors", "color-names"],
+];
+
+// Page modules that are not part of every build yet. The host answers a name
+// missing from its file table with the page itself, which the engine refuses
+// as a module script; the boot then goes on without that module. A module
+// leaves this table for the imports above once it is always there.
+const LATER_MODULES = {
+  commands: "./commands.js",
+  panels: "./panels.js",
+  flows: "./flows.js",
+  preview: "./preview.js",
+  link: "./link.js",
+  rename: "./rename.js",
+  help: "./help.js",
+  inside: "./inside.js",
+};
+const mods = Object.fromEntries(Object.keys(LATER_MODULES).map((name) => [name, null]));
+
+function notInTable(error) {
+  return error instanceof TypeError && /MIME|not a valid JavaScript/i.test(String(error.message));
+}
+
+function skipMissing(error) {
+  if (notInTable(error)) return null;
+  throw error;
+}
+
+async function loadLaterModules() {
+  const entries = await Promise.all(
+    Object.entries(LATER_MODULES).map(async ([name, path]) => [name, await import(path).catch(skipMissing)]),
+  );
+  for (const [name, module] of entries) mods[name] = module;
+}
+
+// A host built without the kind table answers get_app_config as unknown; the
+// page then starts with no kinds and no languages.
+const NO_KINDS = { kinds: [], codeKind: null, languages: [], scriptPolicy: "run" };
+
+async function appConfig() {
+  try {
+    return await invoke("get_app_config");
+  } catch (reason) {
+    if (reason === "Command get_app_config not found") return NO_KINDS;
+    throw reason;
+  }
+}
+
+// ---- the editor -------------------------------------------------------
+
+let editorPromise = null;
+
+export function whenEditor() {
+  if (!editorPromise) editorPromise = loadEditor();
+  return editorPromise;
+}
+
+async function loadEditor() {
+  const E = await import("./editor.bundle.js");
+  S.E = E;
+  S.ed = E.createEditor(document.getElementById("editor-host"), {
+    onUpdate: onEditorUpdate,
+    onHintChange: () => mods.preview?.updateHeader(),
+    onLearn: () => openHelpFirstTopic(),
+    lookup: lookupRows,
+    onHelpWord: (word) => openHelpView(() => mods.help?.showWord(word)),
+    pictureFor,
+  });
+  if (S.prefs && S.prefs.typingHelpers === false) S.ed.setTypingHelpers(false, []);
+  mods.inside?.initInside({ S });
+}
+
+// The boot and the test runs go on in a build whose editor bundle is not in
+// the file table yet.
+function whenEditorIfBuilt() {
+  return whenEditor().catch(skipMissing);
+}
+
+function onEditorUpdate(update) {
+  const tab = update.view?.quillbayTab;
+  if (!tab) return;
+  tab.state = update.state;
+  const changers = update.transactions.filter((tr) => tr.docChanged);
+  const byRename = update.docChanged && changers.every((tr) => tr.annotation(S.E.renameEdit));
+  if (update.docChanged && !byRename) mods.rename?.noteUserEdit(tab);
+  if (tab !== activeTab()) return;
+  if (update.docChanged) {
+    if (!byRename) tab.typed = true;
+    noteDocChange(tab);
+    mods.preview?.onKey(tab);
+    if (!byRename) mods.flows?.noteChangeForAutosave();
+    mods.link?.onDocChange(tab);
+  } else if (update.selectionSet) {
+    mods.preview?.onCursor(tab);
+    mods.link?.onCursorMove(tab);
+  }
+  mods.inside?.updateInside();
+}
+
+function rowKey(code) {
+  return String(code ?? "").replace(/[<>/]/g, "").trim().toLowerCase();
+}
+
+async function lookupRows() {
+  const maps = {};
+  for (const [part, id] of LOOKUP_TOPICS) {
+    const topic = await invoke("help_topic", { id });
+    const map = new Map();
+    for (const row of Array.isArray(topic?.rows) ? topic.rows : []) {
+      const key = rowKey(row.code);
+      if (key && !map.has(key)) map.set(key, row);
+    }
+    maps[part] = map;
+  }
+  return maps;
+}
+
+function pictureFor(view, source) {
+  const tab = view?.quillbayTab;
+  const src = String(source ?? "").trim();
+  if (!tab || !src) return null;
+  if (/^(https?:|\/\/)/i.test(src)) return { internet: true };
+  if (/^data:image\//i.test(src)) return { url: src };
+  if (/^[a-z][a-z0-9+.-]*:/i.test(src)) return null;
+  if (!mods.preview) return null;
+  let url;
+  try {
+    url = new URL(src, mods.preview.urlFor(tab.path, 0));
+  } catch {
+    return null;
+  }
+  url.search = "";
+  url.hash = "";
+  return projectOf(tab)?.folder ? { url: url.href } : { unsaved: true, url: url.href };
+}
+
+// ---- panels ------------------------------------------------------------
+
+export function layout() {
+  if (mods.panels) return mods.panels.layout();
+  document.getElementById("blank-panels").hidden = true;
+  document.getElementById("main").hidden = false;
+}
+
+export function showRight(view) {
+  mods.panels?.showRight(view);
+}
+
+function openHelpView(show) {
+  mods.panels?.openHelpView(show);
+}
+
+function openHelpFirstTopic() {
+  mods.panels?.openHelpFirstTopic();
+}
+
+// ---- the boot ----------------------------------------------------------
+
+function isTestRun(flags) {
+  return (typeof flags.selfTest === "string" && flags.selfTest !== "") || Boolean(flags.smokeTest) || Boolean(flags.speedCheck);
+}
+
+// Whether the blank panels stand for a hidden My page side while a saved
+// session comes back.
+function restoresHidden(session, flags) {
+  if (!isTestRun(flags)) {
+    if (session.side === "hidden") return true;
+    if (session.side === "shown") return false;
+  }
+  const path = session.active ?? session.tabs[0];
+  const kind = kindOrCode(baseName(String(path)));
+  return !(kind?.isPage || kind?.previewMode === "swap");
+}
+
+function fontsReady(capMs) {
+  const ready = document.fonts?.ready ?? Promise.resolve();
+  return Promise.race([ready, new Promise((resolve) => setTimeout(resolve, capMs))]);
+}
+
+function setPressed(id, on) {
+  document.getElementById(id)?.setAttribute("aria-pressed", on ? "true" : "false");
+}
+
+function projectById(id) {
+  if (id == null) return null;
+  return (S.projects instanceof Map ? S.projects.get(id) : S.projects[id]) ?? null;
+}
+
+function wireModules() {
+  const { preview, link, flows, rename, help, commands } = mods;
+  preview?.initPreview({
+    switchTo,
+    openPageTab: (projectId, path) => flows?.openPageTab(projectId, path) ?? null,
+    onPreviewKey: (key) => commands?.handleCommandKey(key),
+  });
+  link?.initLink({
+    S,
+    post: (message) => preview?.postToPage(message) ?? false,
+    inSync: () => preview?.inSync() ?? false,
+    pv: () => preview?.pageVersion() ?? -1,
+    pageTab: () => pageTabOf(projectById(preview?.state?.projectId)),
+    showingPage: () => preview?.showingPageTab() ?? false,
+    linkedCss: (tab) => S.sideShown && (preview?.linkedCss(tab) ?? false),
+    switchTo,
+    updateHeader: () => preview?.updateHeader(),
+    syncMenu,
+    setPressed,
+  });
+  flows?.initFlows({ whenEditor, layout, showRight, onTriedChanged: () => help?.refreshTried() });
+  rename?.initRename();
+  help?.initHelp(document.getElementById("help-panel"), {
+    helpIndex: () => invoke("help_index"),
+    helpTopic: (id) => invoke("help_topic", { id }),
+    highlight: async (code, lang) => {
+      await whenEditor();
+      return S.E.highlightRuns(code, lang);
+    },
+    onTryIt: (id) => flows?.tryIt(id),
+    onAddToCode: (block) => flows?.addToCode(block),
+    canAdd: (lang) => flows?.canAdd(lang) ?? { ok: false, reason: "" },
+    isTried: (id) => Boolean(S.prefs?.tried?.includes(id)),
+    openExternal: (url) => invoke("open_external", { url }),
+    copyText: (text) => invoke("copy_text", { text }),
+  });
+}
+
+function onDialogChange(open) {
+  S.dialogOpen = open;
+  syncMenu();
+  if (open) return;
+  if (S.ed && activeTab()) S.ed.view.focus();
+  mods.flows?.onDialogClosed();
+}
+
+// A page that could not get its configuration cannot work; it says so
+// instead of showing a start screen whose buttons do nothing.
+function showStartFailure() {
+  const title = document.querySelector(".start-title");
+  const line = document.querySelector(".start-line");
+  if (title) title.textContent = "Quillbay could not get ready.";
+  if (line) line.textContent = "Please close Quillbay and open it again.";
+  for (const id of ["toolbar", "main"]) {
+    const element = document.getElementById(id);
+    if (element) element.inert = true;
+  }
+  document.querySelector("#welcome-start .start-inner")?.setAttribute("role", "alert");
+  invoke("show_window").catch(() => {});
+}
+
+function testRunOf(flags) {
+  if (flags.speedCheck) return { path: "./speed-check.js" };
+  if (typeof flags.selfTest === "string" && flags.selfTest !== "") return { path: "./self-test.js" };
+  if (flags.smokeTest) return { path: "./smoke-test.js" };
+  return null;
+}
+
+function testContext(flags) {
+  const { commands, flows, preview, panels } = mods;
+  const all = {
+    whenEditor: whenEditorIfBuilt,
+    showRight,
+    setTextSize: (size) => commands?.setTextSize(size),
+    flows,
+    preview,
+    runCommand: (id) => commands?.runCommand(id),
+    divider: panels?.divider ?? null,
+    selfTest: flags.selfTest,
+    helpers: { renderStrip, pageTabOf, activeProject },
+  };
+  if (flags.speedCheck) {
+    const { whenEditor: w, showRight: r, setTextSize, divider } = all;
+    return { whenEditor: w, showRight: r, setTextSize, flows, preview, divider };
+  }
+  if (typeof flags.selfTest === "string" && flags.selfTest !== "") return all;
+  return { preview };
+}
+
+async function boot() {
+  const marks = { boot: performance.now() };
+  window.__bootMarks = marks;
+  installSprite();
+
+  const modulesLoaded = loadLaterModules();
+  // Awaited below; a failed configuration must not report it a second time.
+  modulesLoaded.catch(() => {});
+  let config, prefs, flags;
+  try {
+    [config, prefs, flags] = await Promise.all([appConfig(), invoke("get_prefs"), invoke("get_launch_flags")]);
+  } catch (reason) {
+    showStartFailure();
+    throw reason;
+  }
+  marks.invokes = performance.now();
+  await modulesLoaded;
+
+  S.config = config;
+  for (const kind of config.kinds ?? []) S.kinds[kind.id] = kind;
+  if (config.codeKind) S.kinds[config.codeKind.id] = config.codeKind;
+  S.prefs = prefs;
+  S.flags = flags;
+
+  mods.commands?.applyTextSize(prefs.textSize);
+
+  const session = prefs.session;
+  const restoring = Boolean(session && Array.isArray(session.tabs) && session.tabs.length > 0);
+  if (restoring) {
+    document.getElementById("main").hidden = true;
+    const blank = document.getElementById("blank-panels");
+    blank.classList.toggle("one", restoresHidden(session, flags));
+    blank.hidden = false;
+  }
+
+  if (mods.panels) {
+    setSideHooks({
+      wanted: mods.panels.sideWanted,
+      hiding: () => mods.link?.onHelpShown(),
+      draw: mods.panels.drawSide,
+    });
+  }
+  mods.commands?.wireScreens();
+  mods.commands?.wireNative();
+  wireModules();
+  setDialogListener(onDialogChange);
+  syncMenu();
+  marks.wired = performance.now();
+
+  await fontsReady(FONT_WAIT_MS);
+  marks.fonts = performance.now();
+  // A refusal here is an unhandled rejection, which the collector reports;
+  // the host shows the window by itself soon after anyway.
+  invoke("show_window");
+  window.__quillbayFirstPaint = performance.now();
+
+  await whenEditorIfBuilt();
+
+  if (restoring) {
+    let restored = false;
+    if (mods.flows) {
+      restored = await mods.flows.restoreSession(session).catch((error) => {
+        reportError("promise", error);
+        return false;
+      });
+    }
+    if (!restored) layout();
+  }
+
+  mods.flows?.externalOpens();
+
+  const testRun = testRunOf(flags);
+  if (testRun) {
+    const module = await import(testRun.path);
+    module.run(testContext(flags));
+  }
+}
+
+boot();

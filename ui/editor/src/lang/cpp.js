@@ -1,0 +1,6 @@
+import { cpp } from '@codemirror/lang-cpp';
+
+const SUPPORT = cpp();
+
+export const support = () => SUPPORT;
+export const legacy = false;

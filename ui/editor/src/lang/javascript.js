@@ -1,0 +1,7 @@
+import { javascript } from '@codemirror/lang-javascript';
+
+const SUPPORT = javascript({ jsx: true });
+
+export const support = () => SUPPORT;
+export const legacy = false;
+export { findMistake } from '../script-mistakes.js';

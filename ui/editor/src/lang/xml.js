@@ -1,0 +1,6 @@
+import { xml } from '@codemirror/lang-xml';
+
+const SUPPORT = xml({ autoCloseTags: false });
+
+export const support = () => SUPPORT;
+export const legacy = false;
