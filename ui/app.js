@@ -6,8 +6,13 @@ import "./platform.js";
 import { installErrorCollector } from "./errors.js";
 import { S, activeTab, activeProject, baseName, kindOrCode, pageTabOf, projectOf } from "./state.js";
 import { installSprite } from "./icons.js";
-import { noteDocChange, renderStrip, setSideHooks, switchTo, syncMenu } from "./tabs.js";
+import { noteDocChange, renderStrip, setPageHooks, setSideHooks, switchTo, syncMenu } from "./tabs.js";
 import { setDialogListener } from "./dialogs.js";
+import {
+  divider, drawSide, initPanels, layout, openHelpFirstTopic, openHelpView, showRight, sideWanted, wireDivider,
+} from "./panels.js";
+
+export { layout, showRight };
 
 const reportError = installErrorCollector(window, (text) => invoke("log_error", { text }));
 
@@ -20,11 +25,13 @@ const LOOKUP_TOPICS = [
 
 // Page modules that are not part of every build yet. The host answers a name
 // missing from its file table with the page itself, which the engine refuses
-// as a module script; the boot then goes on without that module. A module
-// leaves this table for the imports above once it is always there.
+// as a module script; the boot then goes on without that module and names it
+// in `__quillbayMissing`. The engine's refusal does not say which file it
+// refused, so a module that is there but imports a missing file is skipped
+// the same way: a module leaves this table for the imports above as soon as
+// every build has it.
 const LATER_MODULES = {
   commands: "./commands.js",
-  panels: "./panels.js",
   flows: "./flows.js",
   preview: "./preview.js",
   link: "./link.js",
@@ -38,14 +45,19 @@ function notInTable(error) {
   return error instanceof TypeError && /MIME|not a valid JavaScript/i.test(String(error.message));
 }
 
-function skipMissing(error) {
-  if (notInTable(error)) return null;
-  throw error;
+window.__quillbayMissing = [];
+
+function skipMissing(path) {
+  return (error) => {
+    if (!notInTable(error)) throw error;
+    window.__quillbayMissing.push(path);
+    return null;
+  };
 }
 
 async function loadLaterModules() {
   const entries = await Promise.all(
-    Object.entries(LATER_MODULES).map(async ([name, path]) => [name, await import(path).catch(skipMissing)]),
+    Object.entries(LATER_MODULES).map(async ([name, path]) => [name, await import(path).catch(skipMissing(path))]),
   );
   for (const [name, module] of entries) mods[name] = module;
 }
@@ -90,7 +102,7 @@ async function loadEditor() {
 // The boot and the test runs go on in a build whose editor bundle is not in
 // the file table yet.
 function whenEditorIfBuilt() {
-  return whenEditor().catch(skipMissing);
+  return whenEditor().catch(skipMissing("./editor.bundle.js"));
 }
 
 function onEditorUpdate(update) {
@@ -151,26 +163,6 @@ function pictureFor(view, source) {
   return projectOf(tab)?.folder ? { url: url.href } : { unsaved: true, url: url.href };
 }
 
-// ---- panels ------------------------------------------------------------
-
-export function layout() {
-  if (mods.panels) return mods.panels.layout();
-  document.getElementById("blank-panels").hidden = true;
-  document.getElementById("main").hidden = false;
-}
-
-export function showRight(view) {
-  mods.panels?.showRight(view);
-}
-
-function openHelpView(show) {
-  mods.panels?.openHelpView(show);
-}
-
-function openHelpFirstTopic() {
-  mods.panels?.openHelpFirstTopic();
-}
-
 // ---- the boot ----------------------------------------------------------
 
 function isTestRun(flags) {
@@ -199,12 +191,23 @@ function setPressed(id, on) {
 }
 
 function projectById(id) {
-  if (id == null) return null;
-  return (S.projects instanceof Map ? S.projects.get(id) : S.projects[id]) ?? null;
+  return id == null ? null : (S.projects.get(id) ?? null);
 }
 
 function wireModules() {
-  const { preview, link, flows, rename, help, commands } = mods;
+  const { preview, link, flows, rename, help, commands, inside } = mods;
+  initPanels({
+    ...(link && { onHelpShown: link.onHelpShown }),
+    ...(preview && { onHelpHidden: preview.onHelpHidden, onSideShown: preview.onSideShown, onSideHidden: preview.onSideHidden }),
+    ...(help && { showHome: help.showHome, showTopic: help.showTopic }),
+    ...(flows && { writeSession: flows.writeSession }),
+  });
+  setPageHooks({
+    ...(preview && { onTabSwitch: preview.onTabSwitch, showingPageTab: preview.showingPageTab }),
+    ...(link && { boxesOn: link.boxesOn }),
+    ...(inside && { updateInside: inside.updateInside }),
+    ...(help && { refreshCanAdd: help.refreshCanAdd }),
+  });
   preview?.initPreview({
     switchTo,
     openPageTab: (projectId, path) => flows?.openPageTab(projectId, path) ?? null,
@@ -264,32 +267,35 @@ function showStartFailure() {
   invoke("show_window").catch(() => {});
 }
 
+// The test run the launch switches ask for: the speed check first, then the
+// self-test (an empty filter starts none), then the smoke test.
 function testRunOf(flags) {
-  if (flags.speedCheck) return { path: "./speed-check.js" };
-  if (typeof flags.selfTest === "string" && flags.selfTest !== "") return { path: "./self-test.js" };
-  if (flags.smokeTest) return { path: "./smoke-test.js" };
-  return null;
-}
-
-function testContext(flags) {
-  const { commands, flows, preview, panels } = mods;
-  const all = {
-    whenEditor: whenEditorIfBuilt,
-    showRight,
-    setTextSize: (size) => commands?.setTextSize(size),
-    flows,
-    preview,
-    runCommand: (id) => commands?.runCommand(id),
-    divider: panels?.divider ?? null,
-    selfTest: flags.selfTest,
-    helpers: { renderStrip, pageTabOf, activeProject },
-  };
+  const { commands, flows, preview } = mods;
+  const setTextSize = (size) => commands?.setTextSize(size);
   if (flags.speedCheck) {
-    const { whenEditor: w, showRight: r, setTextSize, divider } = all;
-    return { whenEditor: w, showRight: r, setTextSize, flows, preview, divider };
+    return {
+      path: "./speed-check.js",
+      ctx: { whenEditor: whenEditorIfBuilt, showRight, setTextSize, flows, preview, divider },
+    };
   }
-  if (typeof flags.selfTest === "string" && flags.selfTest !== "") return all;
-  return { preview };
+  if (typeof flags.selfTest === "string" && flags.selfTest !== "") {
+    return {
+      path: "./self-test.js",
+      ctx: {
+        whenEditor: whenEditorIfBuilt,
+        showRight,
+        setTextSize,
+        flows,
+        preview,
+        runCommand: (id) => commands?.runCommand(id),
+        divider,
+        selfTest: flags.selfTest,
+        helpers: { renderStrip, pageTabOf, activeProject },
+      },
+    };
+  }
+  if (flags.smokeTest) return { path: "./smoke-test.js", ctx: { preview } };
+  return null;
 }
 
 async function boot() {
@@ -327,15 +333,15 @@ async function boot() {
     blank.hidden = false;
   }
 
-  if (mods.panels) {
-    setSideHooks({
-      wanted: mods.panels.sideWanted,
-      hiding: () => mods.link?.onHelpShown(),
-      draw: mods.panels.drawSide,
-    });
+  setSideHooks({ wanted: sideWanted, hiding: () => mods.link?.onHelpShown(), draw: drawSide });
+  if (mods.commands) {
+    mods.commands.wireScreens();
+    mods.commands.wireNative();
+  } else {
+    // The command wiring brings the divider with it; without it the divider
+    // still works.
+    wireDivider();
   }
-  mods.commands?.wireScreens();
-  mods.commands?.wireNative();
   wireModules();
   setDialogListener(onDialogChange);
   syncMenu();
@@ -366,7 +372,7 @@ async function boot() {
   const testRun = testRunOf(flags);
   if (testRun) {
     const module = await import(testRun.path);
-    module.run(testContext(flags));
+    module.run(testRun.ctx);
   }
 }
 

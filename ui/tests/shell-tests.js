@@ -49,6 +49,8 @@ export async function shellTests(h) {
     assert(typeof firstPaint === "number" && firstPaint >= marks.fonts, `first paint ${firstPaint} before fonts ${marks.fonts}`);
     // The font wait is capped at 200 ms; a timer may fire a little late.
     assert(marks.fonts - marks.wired < 1000, `font wait took ${marks.fonts - marks.wired} ms`);
+    const missing = [...new Set(globalThis.__quillbayMissing ?? [])];
+    if (missing.length) return `started without ${missing.join(", ")}`;
   });
 
   await t("the page skeleton holds every fixed region in its first state", () => {

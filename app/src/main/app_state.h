@@ -103,6 +103,9 @@ struct AppState {
 
   std::atomic<std::uint64_t> close_count{0};
   std::atomic<std::uint64_t> pending_close{0};  // 0: no close request waits for its ack
+  // The arrival number of the last call dispatched before the pending request
+  // was sent: an ack that reached the host no later than that cannot be its.
+  std::atomic<std::uint64_t> close_sent_after{0};
 
   Locked<std::deque<std::string>> preview_trace;  // oldest first, test runs only
   Locked<std::vector<std::string>> browser_opened;  // test runs: pages not opened in the browser

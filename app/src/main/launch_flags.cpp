@@ -1,6 +1,10 @@
 #include "launch_flags.h"
 
+#include <sys/random.h>
+
 #include <string_view>
+
+#include "files/fingerprint.h"
 
 namespace qb {
 namespace {
@@ -46,6 +50,21 @@ LaunchFlags parse_launch_flags(const std::vector<std::string>& argv) {
 
 bool is_test_run(const LaunchFlags& flags) {
   return flags.self_test.has_value() || flags.speed_check || flags.smoke_test;
+}
+
+std::string session_token_for_key(std::uint64_t k0, std::uint64_t k1) {
+  return hex16(siphash13({}, SipKey{k0, k1})) + hex16(siphash13({}, SipKey{k0 + 1, k1}));
+}
+
+std::string make_session_token() {
+  std::uint64_t key[2] = {0, 0};
+  auto* bytes = reinterpret_cast<unsigned char*>(key);
+  std::size_t got = 0;
+  while (got < sizeof key) {
+    const ssize_t n = getrandom(bytes + got, sizeof key - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  return session_token_for_key(key[0], key[1]);
 }
 
 }  // namespace qb

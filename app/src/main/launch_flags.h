@@ -20,4 +20,9 @@ LaunchFlags parse_launch_flags(const std::vector<std::string>& argv);
 
 bool is_test_run(const LaunchFlags& flags);
 
+// The run's preview nonce: 32 lower-case hex digits, SipHash-1-3 of the
+// empty input under a random key and under the key with k0 + 1.
+std::string make_session_token();
+std::string session_token_for_key(std::uint64_t k0, std::uint64_t k1);
+
 }  // namespace qb

@@ -14,6 +14,7 @@
 
 #include "json.h"
 #include "menu_state.h"
+#include "prefs.h"
 
 namespace qb {
 
@@ -36,8 +37,20 @@ class Platform {
   // Sends one host event (`menu`, `close-requested`, ...) to the page.
   virtual void emit_event(const std::string& name, Json payload) = 0;
 
+  // Both post to the main thread: the first show of the window (later calls
+  // do nothing), and `quit_app` of the close flow.
   virtual void show_window_once() = 0;
   virtual void quit_app() = 0;
+
+  // The window's side of closing; the close flow calls these on the main
+  // thread, except `ask_quit_anyway`, which blocks a watchdog thread until
+  // the learner answers the message shown on the main thread.
+  virtual void bring_forward() {}  // unminimize, show, focus
+  virtual bool ask_quit_anyway() { return false; }
+  // The size to store at quit, in logical pixels; none when maximized or
+  // when the window cannot say.
+  virtual std::optional<WindowSize> size_to_save() { return std::nullopt; }
+  virtual void end_application() {}
 
   // Window test hooks.
   virtual bool minimize() = 0;
@@ -48,6 +61,12 @@ class Platform {
   virtual bool copy_text(const std::string& text) = 0;
   virtual bool open_uri(const std::string& uri) = 0;
   virtual bool show_folder(const std::string& folder) = 0;
+  // Opens a saved page in the default web browser (never in whatever
+  // program the file type is bound to).
+  virtual bool open_page_in_browser(const std::string& path) {
+    (void)path;
+    return false;
+  }
 
   // Sets the native menu's items as `plan` says. Menu states can finish out
   // of order: a plan whose arrival is older than the last applied one must

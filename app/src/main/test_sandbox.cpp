@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "files/paths.h"
 #include "files/utf8.h"
@@ -279,8 +281,6 @@ bool sandbox_write_repeated(std::string_view path, std::uint64_t size, std::uint
 }
 
 std::optional<Bytes> sandbox_read_file(std::string_view path, const fs::path& temp) {
-  auto located = locate_inside(path, temp);
-  if (!located || !located->missing.empty()) return std::nullopt;
   auto target = file_target(path, temp);
   if (!target) return std::nullopt;
   Fd fd(::openat(target->folder.get(), target->leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

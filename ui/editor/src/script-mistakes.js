@@ -148,6 +148,12 @@ function endsWithQuote(text) {
   return slashes % 2 === 0;
 }
 
+function lastRealChild(node) {
+  let c = node.lastChild;
+  while (c && c.type.isError && c.from === c.to) c = c.prevSibling;
+  return c;
+}
+
 function scriptScan(state, tree) {
   const doc = state.doc;
   const stack = [];
@@ -161,9 +167,9 @@ function scriptScan(state, tree) {
         const text = doc.sliceString(node.from, node.to);
         // A template that ends inside an open ${ misses its } first; the
         // bracket stack reports that.
-        const last = node.node.lastChild;
+        const last = lastRealChild(node.node);
         const openInterpolation = name === 'TemplateString' && last && last.name === 'Interpolation' &&
-          last.to === node.to && (!last.lastChild || last.lastChild.name !== 'InterpolationEnd');
+          last.to === node.to && lastRealChild(last)?.name !== 'InterpolationEnd';
         if (!endsWithQuote(text) && !openInterpolation) {
           result = { mistake: quoteMistake(node.from, node.from + 1, text[0]), always: true };
           return false;

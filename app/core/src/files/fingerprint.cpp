@@ -26,9 +26,10 @@ struct SipState {
     v2 = std::rotl(v2, 32);
   }
 
+  template <int C>
   void compress(std::uint64_t m) {
     v3 ^= m;
-    round();
+    for (int i = 0; i < C; ++i) round();
     v0 ^= m;
   }
 };
@@ -42,24 +43,26 @@ std::uint64_t load_le64(const std::uint8_t* p) {
 
 }  // namespace
 
-std::uint64_t siphash13(ByteView data, SipKey key) {
+template <int C, int D>
+std::uint64_t siphash(ByteView data, SipKey key) {
   SipState s{key.k0 ^ 0x736f6d6570736575ULL, key.k1 ^ 0x646f72616e646f6dULL, key.k0 ^ 0x6c7967656e657261ULL,
              key.k1 ^ 0x7465646279746573ULL};
   const std::size_t size = data.size();
   const std::uint8_t* p = data.data();
   const std::size_t whole = size & ~std::size_t{7};
-  for (std::size_t i = 0; i < whole; i += 8) s.compress(load_le64(p + i));
+  for (std::size_t i = 0; i < whole; i += 8) s.compress<C>(load_le64(p + i));
 
   std::uint64_t last = static_cast<std::uint64_t>(size) << 56;
   for (std::size_t i = whole; i < size; ++i) last |= static_cast<std::uint64_t>(p[i]) << (8 * (i - whole));
-  s.compress(last);
+  s.compress<C>(last);
 
   s.v2 ^= 0xff;
-  s.round();
-  s.round();
-  s.round();
+  for (int i = 0; i < D; ++i) s.round();
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
+
+template std::uint64_t siphash<1, 3>(ByteView, SipKey);
+template std::uint64_t siphash<2, 4>(ByteView, SipKey);
 
 std::string hex16(std::uint64_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";

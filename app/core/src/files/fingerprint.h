@@ -14,8 +14,12 @@ struct SipKey {
   std::uint64_t k1 = 0;
 };
 
-// One compression round per 8-byte block, three finalization rounds.
-std::uint64_t siphash13(ByteView data, SipKey key = {});
+// SipHash with C compression rounds per 8-byte block and D finalization
+// rounds; built for <1, 3> and, to check it against the published vectors, <2, 4>.
+template <int C, int D>
+std::uint64_t siphash(ByteView data, SipKey key);
+
+inline std::uint64_t siphash13(ByteView data, SipKey key = {}) { return siphash<1, 3>(data, key); }
 
 // Exactly 16 lower-case hex digits, zero-padded.
 std::string hex16(std::uint64_t value);

@@ -11,6 +11,8 @@ namespace qb {
 struct Indent {
   bool tabs = false;
   std::uint8_t width = 4;  // 2 to 8
+
+  bool operator==(const Indent&) const = default;
 };
 
 // Seven bytes in memory: bom, mixedEol, finalNewline, tabs, width, encoding, eol.

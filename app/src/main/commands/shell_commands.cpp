@@ -1,6 +1,8 @@
 // Commands of the application shell.
 #include "app.h"
+#include "close_flow.h"
 #include "commands/commands.h"
+#include "platform.h"
 
 namespace qb {
 
@@ -12,6 +14,21 @@ Outcome cmd_get_launch_flags(App& app, const Args&) {
   reply["selfTest"] = flags.self_test ? Json(*flags.self_test) : Json(nullptr);
   reply["smokeTest"] = flags.smoke_test;
   return Outcome::reply(std::move(reply));
+}
+
+Outcome cmd_show_window(App& app, const Args&) {
+  if (app.platform) app.platform->show_window_once();
+  return Outcome::reply(nullptr);
+}
+
+Outcome cmd_close_ack(App& app, const Args& args) {
+  close_ack(app, args.arrival());
+  return Outcome::reply(nullptr);
+}
+
+Outcome cmd_quit_now(App& app, const Args&) {
+  post_quit(app);
+  return Outcome::reply(nullptr);
 }
 
 }  // namespace qb

@@ -26,8 +26,8 @@ constexpr ArgSpec kCleanName[] = {{"raw", Text}, {"seq", Count}};
 constexpr ArgSpec kFileNameFree[] = {{"tabs", TextList}, {"folder", Text, Opt}, {"file", Text}, {"except", Text, Opt}};
 constexpr ArgSpec kFolderStamp[] = {{"folder", Text}, {"files", TextList, Opt}};
 constexpr ArgSpec kPickFolder[] = {{"start", Text, Opt}};
-constexpr ArgSpec kSaveCopy[] = {{"folder", Text}, {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, nullptr}};
-constexpr ArgSpec kSaveProject[] = {{"parent", Text}, {"name", Text}, {"files", Records, Optional::No, nullptr}};
+constexpr ArgSpec kSaveCopy[] = {{"folder", Text}, {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
+constexpr ArgSpec kSaveProject[] = {{"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
 constexpr ArgSpec kPicked[] = {{"picked", Text}};
 constexpr ArgSpec kFolder[] = {{"folder", Text}};
 constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, nullptr}};
@@ -54,41 +54,41 @@ constexpr std::span<const ArgSpec> none() { return std::span<const ArgSpec>(kNon
 // Body null: the command is not built yet and is answered as unknown.
 const std::array<CommandSpec, 64> kCommands = {{
     // Application shell and start-up
-    {"close_ack", none(), Runs::Task, nullptr},
-    {"copy_text", kText, Runs::Task, nullptr},
+    {"close_ack", none(), Runs::Task, cmd_close_ack},
+    {"copy_text", kText, Runs::Task, cmd_copy_text},
     {"get_launch_flags", none(), Runs::Task, cmd_get_launch_flags},
-    {"open_external", kUrl, Runs::Task, nullptr},
-    {"open_in_safari", kPath, Runs::Task, nullptr},
-    {"quit_now", none(), Runs::Task, nullptr},
-    {"show_folder", kPath, Runs::Task, nullptr},
-    {"show_window", none(), Runs::Task, nullptr},
-    {"take_open_requests", none(), Runs::Now, nullptr},
+    {"open_external", kUrl, Runs::Task, cmd_open_external},
+    {"open_in_safari", kPath, Runs::Task, cmd_open_in_safari},
+    {"quit_now", none(), Runs::Task, cmd_quit_now},
+    {"show_folder", kPath, Runs::Task, cmd_show_folder},
+    {"show_window", none(), Runs::Task, cmd_show_window},
+    {"take_open_requests", none(), Runs::Now, cmd_take_open_requests},
     // Menus and preferences
-    {"get_prefs", none(), Runs::Task, nullptr},
+    {"get_prefs", none(), Runs::Task, cmd_get_prefs},
     {"set_menu_state", kMenuState, Runs::Task, cmd_set_menu_state},
-    {"set_prefs", kPatch, Runs::Task, nullptr},
+    {"set_prefs", kPatch, Runs::Task, cmd_set_prefs},
     // Text files and encodings
-    {"pick_files", none(), Runs::Task, nullptr},
-    {"plan_open", kPaths, Runs::Task, nullptr},
+    {"pick_files", none(), Runs::Task, cmd_pick_files},
+    {"plan_open", kPaths, Runs::Task, cmd_plan_open},
     {"read_files", kPaths, Runs::Task, cmd_read_files},
     {"write_files", kWriteFiles, Runs::Task, cmd_write_files},
     // Projects and folders
-    {"add_link", kAddLink, Runs::Task, nullptr},
+    {"add_link", kAddLink, Runs::Task, cmd_add_link},
     {"check_name", kCheckName, Runs::Task, cmd_check_name},
     {"clean_file_name", kCleanName, Runs::Task, cmd_clean_file_name},
     {"clean_project_name", kCleanName, Runs::Task, cmd_clean_project_name},
     {"file_name_free", kFileNameFree, Runs::Task, cmd_file_name_free},
-    {"folder_stamp", kFolderStamp, Runs::Task, nullptr},
-    {"pick_folder", kPickFolder, Runs::Task, nullptr},
-    {"save_copy", kSaveCopy, Runs::Task, nullptr},
-    {"save_project", kSaveProject, Runs::Task, nullptr},
-    {"scan_folder", kPicked, Runs::Task, nullptr},
+    {"folder_stamp", kFolderStamp, Runs::Task, cmd_folder_stamp},
+    {"pick_folder", kPickFolder, Runs::Task, cmd_pick_folder},
+    {"save_copy", kSaveCopy, Runs::Task, cmd_save_copy},
+    {"save_project", kSaveProject, Runs::Task, cmd_save_project},
+    {"scan_folder", kPicked, Runs::Task, cmd_scan_folder},
     // Code editor and languages
     {"get_app_config", none(), Runs::Task, cmd_get_app_config},
     // Live preview
-    {"add_root", kFolder, Runs::Task, nullptr},
+    {"add_root", kFolder, Runs::Task, cmd_add_root},
     {"drop_buffers", kPaths, Runs::Task, nullptr},
-    {"remove_root", kFolder, Runs::Task, nullptr},
+    {"remove_root", kFolder, Runs::Task, cmd_remove_root},
     {"set_buffers", kBufferFiles, Runs::Task, nullptr},
     // References and renaming
     {"find_references", kFindReferences, Runs::Task, nullptr},
@@ -106,26 +106,26 @@ const std::array<CommandSpec, 64> kCommands = {{
     {"open_sample", kId, Runs::Task, nullptr},
     {"samples", none(), Runs::Task, nullptr},
     // Self-test and diagnostics
-    {"log_error", kText, Runs::Task, nullptr},
-    {"test_browser_opened", none(), Runs::Now, nullptr},
-    {"test_delete_tree", kPath, Runs::Task, nullptr},
-    {"test_fs_counts", kReset, Runs::Task, nullptr},
-    {"test_list_folder", kPath, Runs::Task, nullptr},
-    {"test_make_folder", kPath, Runs::Task, nullptr},
-    {"test_make_tree", kMakeTree, Runs::Task, nullptr},
-    {"test_minimize", none(), Runs::Task, nullptr},
-    {"test_move", kMove, Runs::Task, nullptr},
-    {"test_preview_trace", none(), Runs::Now, nullptr},
-    {"test_queue_open", kPaths, Runs::Now, nullptr},
-    {"test_quit", none(), Runs::Task, nullptr},
-    {"test_read_bytes", kPath, Runs::Task, nullptr},
-    {"test_set_window_size", kWindowSize, Runs::Task, nullptr},
-    {"test_snapshot", kName, Runs::Task, nullptr},
-    {"test_temp_folder", kName, Runs::Task, nullptr},
-    {"test_window_state", none(), Runs::Task, nullptr},
-    {"test_write_big", kWriteBig, Runs::Task, nullptr},
-    {"test_write_bytes", kWriteBytes, Runs::Task, nullptr},
-    {"write_log_file", kLogFile, Runs::Task, nullptr},
+    {"log_error", kText, Runs::Task, cmd_log_error},
+    {"test_browser_opened", none(), Runs::Now, cmd_test_browser_opened},
+    {"test_delete_tree", kPath, Runs::Task, cmd_test_delete_tree},
+    {"test_fs_counts", kReset, Runs::Task, cmd_test_fs_counts},
+    {"test_list_folder", kPath, Runs::Task, cmd_test_list_folder},
+    {"test_make_folder", kPath, Runs::Task, cmd_test_make_folder},
+    {"test_make_tree", kMakeTree, Runs::Task, cmd_test_make_tree},
+    {"test_minimize", none(), Runs::Task, cmd_test_minimize},
+    {"test_move", kMove, Runs::Task, cmd_test_move},
+    {"test_preview_trace", none(), Runs::Now, cmd_test_preview_trace},
+    {"test_queue_open", kPaths, Runs::Now, cmd_test_queue_open},
+    {"test_quit", none(), Runs::Task, cmd_test_quit},
+    {"test_read_bytes", kPath, Runs::Task, cmd_test_read_bytes},
+    {"test_set_window_size", kWindowSize, Runs::Task, cmd_test_set_window_size},
+    {"test_snapshot", kName, Runs::Task, cmd_test_snapshot},
+    {"test_temp_folder", kName, Runs::Task, cmd_test_temp_folder},
+    {"test_window_state", none(), Runs::Task, cmd_test_window_state},
+    {"test_write_big", kWriteBig, Runs::Task, cmd_test_write_big},
+    {"test_write_bytes", kWriteBytes, Runs::Task, cmd_test_write_bytes},
+    {"write_log_file", kLogFile, Runs::Task, cmd_write_log_file},
 }};
 
 ReadError check_value(const ArgSpec& arg, const Json& value) {

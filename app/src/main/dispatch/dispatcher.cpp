@@ -48,6 +48,8 @@ void run_call(App& app, const CommandSpec& spec, Call& call, std::uint64_t arriv
 
 }  // namespace
 
+std::uint64_t arrivals_so_far() { return g_arrivals.load(); }
+
 bool dispatch_command(App& app, Call call) {
   const CommandSpec* spec = find_command(call.name);
   if (!spec) return false;

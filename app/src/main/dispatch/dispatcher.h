@@ -1,6 +1,7 @@
 #pragma once
 // The one handler of the page's calls: finds the command, checks its
 // arguments, runs its body at once or on the runtime, and answers the call.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,5 +44,9 @@ struct Call {
 bool dispatch_command(App& app, Call call);
 
 std::string not_found_text(const std::string& name);
+
+// The arrival number of the newest call dispatched so far (0 before any).
+// Read on the delivering thread, it orders calls against host events.
+std::uint64_t arrivals_so_far();
 
 }  // namespace qb

@@ -10,7 +10,6 @@
 
 #include "app.h"
 #include "dispatch/dispatcher.h"
-#include "folders.h"
 
 namespace {
 
@@ -80,8 +79,7 @@ int main(int argc, char** argv) {
   }
 
   qb::App app;
-  app.state.launch = qb::parse_launch_flags(switches);
-  app.state.prefs_path = qb::config_dir() / "prefs.json";
+  qb::init_app_state(app, qb::parse_launch_flags(switches));
 
   if (lines) return run_lines(app);
 

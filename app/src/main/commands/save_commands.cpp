@@ -1,0 +1,37 @@
+// Commands that save a project for the first time and save a copy of one.
+#include "app.h"
+#include "commands/commands.h"
+#include "commands/named_file_record.h"
+#include "files/file_error.h"
+#include "project/save_copy.h"
+#include "project/save_project.h"
+
+namespace qb {
+namespace {
+
+std::vector<NamedFile> named_files(const Args& args) {
+  std::vector<NamedFile> files;
+  // The bridge has checked every record already.
+  (void)read_list<NamedFile>(args.at("files"), files, read_named_file);
+  return files;
+}
+
+Outcome answer(const Result<SavedProject>& saved) {
+  if (!saved) return Outcome::fail(std::string(error_code(saved.error())));
+  Json reply = Json::object();
+  reply["folder"] = saved->folder;
+  reply["paths"] = saved->paths;
+  return Outcome::reply(std::move(reply));
+}
+
+}  // namespace
+
+Outcome cmd_save_project(App&, const Args& args) {
+  return answer(save_project(args.text("parent"), args.text("name"), named_files(args)));
+}
+
+Outcome cmd_save_copy(App&, const Args& args) {
+  return answer(copy_project_folder(args.text("folder"), args.text("parent"), args.text("name"), named_files(args)));
+}
+
+}  // namespace qb
