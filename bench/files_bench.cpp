@@ -135,12 +135,12 @@ void BM_Fingerprint(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainRead_Utf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFiles_Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreRead_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_Utf16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFiles_Utf16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFiles_Utf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFiles_Utf16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFiles_Utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFiles_Utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,19 +62,6 @@ async function loadLaterModules() {
   for (const [name, module] of entries) mods[name] = module;
 }
 
-// A host built without the kind table answers get_app_config as unknown; the
-// page then starts with no kinds and no languages.
-const NO_KINDS = { kinds: [], codeKind: null, languages: [], scriptPolicy: "run" };
-
-async function appConfig() {
-  try {
-    return await invoke("get_app_config");
-  } catch (reason) {
-    if (reason === "Command get_app_config not found") return NO_KINDS;
-    throw reason;
-  }
-}
-
 // ---- the editor -------------------------------------------------------
 
 let editorPromise = null;
@@ -308,7 +295,7 @@ async function boot() {
   modulesLoaded.catch(() => {});
   let config, prefs, flags;
   try {
-    [config, prefs, flags] = await Promise.all([appConfig(), invoke("get_prefs"), invoke("get_launch_flags")]);
+    [config, prefs, flags] = await Promise.all([invoke("get_app_config"), invoke("get_prefs"), invoke("get_launch_flags")]);
   } catch (reason) {
     showStartFailure();
     throw reason;
@@ -317,8 +304,8 @@ async function boot() {
   await modulesLoaded;
 
   S.config = config;
-  for (const kind of config.kinds ?? []) S.kinds[kind.id] = kind;
-  if (config.codeKind) S.kinds[config.codeKind.id] = config.codeKind;
+  for (const kind of config.kinds) S.kinds[kind.id] = kind;
+  S.kinds[config.codeKind.id] = config.codeKind;
   S.prefs = prefs;
   S.flags = flags;
 

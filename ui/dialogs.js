@@ -11,6 +11,11 @@ export function setDialogListener(fn) {
   listener = fn;
 }
 
+// For the self-tests, which chain a listener of their own and put the boot's back.
+export function __dialogListener() {
+  return listener;
+}
+
 export function isDialogOpen() {
   return open !== null;
 }

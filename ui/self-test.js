@@ -5,6 +5,7 @@ import { S } from "./state.js";
 import { cancelDialog, isDialogOpen } from "./dialogs.js";
 import { assert, createRunner, eq, filterOf, makeReport, makeSettle, until, wait } from "./tests/runner.js";
 import { shellTests } from "./tests/shell-tests.js";
+import { frontendTests } from "./tests/frontend-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -66,6 +67,7 @@ export async function run(ctx) {
   };
 
   await shellTests(helpers);
+  await frontendTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }

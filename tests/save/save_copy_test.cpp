@@ -1,9 +1,9 @@
-#include "save/save_support.h"
+#include "project/save_copy.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include "project/save_copy.h"
+#include "save/save_support.h"
 
 namespace qb {
 namespace {
@@ -36,7 +36,8 @@ TEST(SaveCopy, CopiesTheTreeAndWritesTheOpenTextsOverIt) {
   fs::permissions(f.source.path / "style.css", fs::perms(0640));
   const Tree before = read_tree(f.source.path);
 
-  const Answer answer = f.copy("My Copy", Json::parse(R"([["index.html", "<p>edited</p>\n", false, false, "", "crlf"]])"));
+  const Answer answer =
+      f.copy("My Copy", Json::parse(R"([["index.html", "<p>edited</p>\n", false, false, "", "crlf"]])"));
   ASSERT_TRUE(answer.ok) << dump_json(answer.value);
   const std::string target = (f.place.path / "My Copy").string();
   EXPECT_EQ(answer.value, Json({{"folder", target}, {"paths", {target + "/index.html"}}}));
@@ -74,7 +75,8 @@ TEST(SaveCopy, LeavesOutDotNamesLinksAndSpecialFiles) {
   const Answer answer = f.copy("Copy");
   ::close(sock);
   ASSERT_TRUE(answer.ok) << dump_json(answer.value);
-  EXPECT_EQ(read_tree(f.place.path / "Copy"), (Tree{{"index.html", "page"}, {"css", "folder"}, {"css/site.css", "site"}}));
+  EXPECT_EQ(read_tree(f.place.path / "Copy"),
+            (Tree{{"index.html", "page"}, {"css", "folder"}, {"css/site.css", "site"}}));
 }
 
 TEST(SaveCopy, FiveHundredFilesCopyAndOneMoreIsTooBig) {
@@ -179,7 +181,8 @@ TEST(PlanCopy, ListsFoldersBeforeTheirContentsInByteOrder) {
   const auto plan = plan_copy(dir.path);
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->folders, (std::vector<std::string>{"a", "b", "a/c"}));
-  EXPECT_EQ(plan->files, (std::vector<std::string>{"B.txt", "\xc3\xa9.txt", "b/a.txt", "b/z.txt", "a/x.txt", "a/c/d.txt"}));
+  EXPECT_EQ(plan->files,
+            (std::vector<std::string>{"B.txt", "\xc3\xa9.txt", "b/a.txt", "b/z.txt", "a/x.txt", "a/c/d.txt"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "save/save_support.h"
+#include "project/save_project.h"
 
 #include "project/pictures.h"
-#include "project/save_project.h"
+#include "save/save_support.h"
 
 namespace qb {
 namespace {
@@ -37,7 +37,9 @@ TEST(SaveProject, WritesEveryFileInItsOwnFormInTheGivenOrder) {
   const std::map<std::string, std::string> expected = {
       {"My Site", "folder"},
       {"My Site/index.html", "<p>Hi</p>\n"},
-      {"My Site/style.css", "\xEF\xBB\xBF" "a\r\nb\r\n"},
+      {"My Site/style.css",
+       "\xEF\xBB\xBF"
+       "a\r\nb\r\n"},
       {"My Site/notes.txt", std::string("\xFF\xFE\xE9\x00\x0D\x00", 6)},
       {"My Site/sun.jpg", builtin("sun.jpg")},
       {"My Site/about.html", ""},
@@ -49,10 +51,12 @@ TEST(SaveProject, AnExistingFolderIsLeftAlone) {
   TempDir dir;
   dir.write("My Site/index.html", "old");
   App app;
-  const Answer answer = call(app, "save_project", save_args(dir.path, "My Site", Json::parse(R"([["index.html", "new"]])")));
+  const Answer answer =
+      call(app, "save_project", save_args(dir.path, "My Site", Json::parse(R"([["index.html", "new"]])")));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, "folder_exists");
-  EXPECT_EQ(read_tree(dir.path), (std::map<std::string, std::string>{{"My Site", "folder"}, {"My Site/index.html", "old"}}));
+  EXPECT_EQ(read_tree(dir.path),
+            (std::map<std::string, std::string>{{"My Site", "folder"}, {"My Site/index.html", "old"}}));
 }
 
 TEST(SaveProject, RefusesUnusableNamesAndParentsBeforeMakingAnything) {
@@ -123,9 +127,11 @@ TEST(SaveProject, UndoKeepsWhatItDidNotMake) {
 TEST(NamedFileRecord, RejectsWhatIsNotANamedFile) {
   const std::pair<const char*, const char*> cases[] = {
       {R"(["a", "b", false, false, "", "", 1])",
-       "invalid args `files` for command `save_project`: invalid length 7, expected struct NamedFile with at most 6 elements"},
+       "invalid args `files` for command `save_project`: invalid length 7, expected struct NamedFile with at most 6 "
+       "elements"},
       {R"("index.html")",
-       "invalid args `files` for command `save_project`: invalid type: string \"index.html\", expected struct NamedFile"},
+       "invalid args `files` for command `save_project`: invalid type: string \"index.html\", expected struct "
+       "NamedFile"},
       {R"({"text": "x"})", "invalid args `files` for command `save_project`: missing field `name`"},
       {R"([])", "invalid args `files` for command `save_project`: missing field `name`"},
       {R"({"name": "a", "picture": "yes"})",

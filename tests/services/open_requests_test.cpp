@@ -14,15 +14,15 @@ TEST(SecondStart, ArgumentsBecomePathTextsOnItsWorkingFolder) {
     std::vector<std::string> paths;
   };
   const Case cases[] = {
-      {"relative then absolute", {"quillbay", "site/index.html", "/notes/a.css"}, {"/work/site/index.html", "/notes/a.css"}},
-      {"switches have no effect", {"quillbay", "--smoke-test", "-v", "a.html"}, {"/work/a.html"}},
+      {"relative then absolute", {"quillbay", "site/index.html", "/notes/a.css"}, {"/home/ana/site/index.html", "/notes/a.css"}},
+      {"switches have no effect", {"quillbay", "--smoke-test", "-v", "a.html"}, {"/home/ana/a.html"}},
       {"lone dashes are switches", {"quillbay", "-", "--"}, {}},
-      {"empty argument is the folder", {"quillbay", ""}, {"/work/"}},
-      {"backslash is a name character", {"quillbay", "a\\b.html"}, {"/work/a\\b.html"}},
-      {"invalid UTF-8 is replaced", {"quillbay", "caf\xe9.html"}, {"/work/caf\xef\xbf\xbd.html"}},
+      {"empty argument is the folder", {"quillbay", ""}, {"/home/ana/"}},
+      {"backslash is a name character", {"quillbay", "a\\b.html"}, {"/home/ana/a\\b.html"}},
+      {"invalid UTF-8 is replaced", {"quillbay", "caf\xe9.html"}, {"/home/ana/caf\xef\xbf\xbd.html"}},
       {"no arguments", {"quillbay"}, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(second_start_paths(c.argv, "/work"), c.paths) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(second_start_paths(c.argv, "/home/ana"), c.paths) << c.name;
 }
 
 TEST(OpenRequests, TakeAnswersEverythingOnceInArrivalOrder) {
@@ -61,6 +61,32 @@ TEST(OpenRequests, QueueOpenWorksOnlyInATestRun) {
   EXPECT_EQ(window.events[0].first, "open-requested");
   EXPECT_EQ(window.events[0].second, Json(nullptr));
   EXPECT_EQ(reply(test_run, "take_open_requests"), Json({"C:\\x\\a.html", "rel/b.css"}));  // exactly as sent
+  EXPECT_EQ(window.brought_forward, 0);  // the window was never shown: its first show is the page's
+}
+
+TEST(OpenRequests, QueuedPathsBringAShownWindowForward) {
+  take_pending_opens();
+  FakePlatform window;
+  App app;
+  app.state.launch = test_run_flags();
+  app.platform = &window;
+  app.state.window_shown = true;
+  reply(app, "test_queue_open", Json{{"paths", Json::array()}});
+  EXPECT_EQ(window.brought_forward, 1);  // also for an empty list
+  EXPECT_TRUE(window.events.empty());
+
+  queue_open_requests(app, second_start_paths({"quillbay", "--smoke-test"}, "/home/ana"));
+  EXPECT_EQ(window.brought_forward, 2);
+  queue_open_requests(app, second_start_paths({"quillbay", "a.html"}, "/home/ana"));
+  EXPECT_EQ(window.brought_forward, 3);
+  EXPECT_EQ(window.events.size(), 1u);
+  EXPECT_EQ(take_pending_opens(), std::vector<std::string>{"/home/ana/a.html"});
+
+  App plain;
+  plain.platform = &window;
+  plain.state.window_shown = true;
+  reply(plain, "test_queue_open", Json{{"paths", {"/b.html"}}});
+  EXPECT_EQ(window.brought_forward, 3);  // outside a test run: neither queued nor brought
 }
 
 }  // namespace

@@ -152,3 +152,26 @@ test('crumbsToDrop drops leading names until the rest fits', async () => {
   ];
   for (const [name, room, want] of rows) assert.equal(crumbsToDrop(widths, room), want, name);
 });
+
+test('setLit lights once, ignores stale elements and clears on typing', async () => {
+  const { setLit, litElement } = await import('../editor/src/page.js');
+  const { fakeView } = await import('./editor-helpers.js');
+  const view = fakeView(stateOf('<main>\n<p>a</p>\n</main>'));
+  let dispatched = 0;
+  const dispatch = view.dispatch;
+  view.dispatch = (...specs) => { dispatched++; dispatch(...specs); };
+  const [main] = codeElements(view.state);
+  setLit(view, main);
+  setLit(view, { ...main });
+  assert.equal(dispatched, 1, 'the same range twice');
+  assert.equal(litElement(view.state).name, 'main');
+  setLit(view, { ...main, name: 'div' });
+  assert.equal(litElement(view.state), null, 'a name that no longer reads as written counts as none');
+  setLit(view, main);
+  view.dispatch({ changes: { from: 0, insert: ' ' } });
+  assert.equal(litElement(view.state), null);
+  setLit(null, main);
+  const plain = fakeView(ed.newState('<p>x</p>', 'html', null));
+  setLit(plain, codeElements(plain.state)[0]);
+  assert.equal(litElement(plain.state), null, 'no lit lines outside teaching files');
+});

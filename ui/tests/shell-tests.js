@@ -2,7 +2,7 @@
 // window and the page's security policy.
 import { installErrorCollector } from "../errors.js";
 
-export const SHELL_TESTS = 9;
+export const SHELL_TESTS = 10;
 
 const SKELETON_IDS = [
   "toolbar", "btn-new", "btn-open", "btn-save", "btn-side", "seg-page", "seg-help",
@@ -101,11 +101,11 @@ export async function shellTests(h) {
       const read = decoder.decode(new Uint8Array(bytes));
       return read.includes(`message only ${marker}`) ? read : null;
     }, () => `errors.log at ${path} to hold the lines (it must lie inside the temporary folder for test_read_bytes)`);
-    let from = 0;
+    // The host appends each call on its own worker, so entries may land in
+    // any order, but each one whole and on its own lines.
     for (const line of lines) {
-      const at = text.indexOf(`${line}\n`, from);
-      assert(at >= 0, `errors.log lacks, in order: ${line.slice(0, 80)}`);
-      from = at + line.length + 1;
+      const at = text.indexOf(`${line}\n`);
+      assert(at >= 0 && (at === 0 || text[at - 1] === "\n"), `errors.log lacks the entry: ${line.slice(0, 80)}`);
     }
   });
 
@@ -134,6 +134,14 @@ export async function shellTests(h) {
     // A key the command does not read is ignored.
     const { reason } = await rejection(invoke, "test_window_state", { extra: 1 });
     eq(reason, undefined, "an unknown key is refused");
+  });
+
+  await t("replies cross the bridge with their keys in the host's order", async () => {
+    const flags = await invoke("get_launch_flags");
+    eq(Object.keys(flags).join(" "), "speedCheck speedStart selfTest smokeTest", "launch flag keys");
+    assert(typeof flags.selfTest === "string" && flags.selfTest !== "", `selfTest ${JSON.stringify(flags.selfTest)}`);
+    eq(flags.speedCheck, false, "speedCheck");
+    eq(flags.smokeTest, false, "smokeTest");
   });
 
   await t("a host event reaches a page listener with its payload", async () => {
@@ -189,7 +197,6 @@ export async function shellTests(h) {
       script.remove();
       let evaluated = false;
       try {
-        // eslint-disable-next-line no-eval
         evaluated = (0, eval)("true");
       } catch {
         evaluated = false;

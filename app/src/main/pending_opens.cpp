@@ -54,9 +54,16 @@ std::vector<std::string> second_start_paths(const std::vector<std::string>& argv
 }
 
 void queue_open_requests(App& app, std::vector<std::string> paths) {
-  if (paths.empty()) return;
-  append_pending_opens(std::move(paths));
-  if (app.platform) app.platform->emit_event("open-requested", nullptr);
+  if (!app.platform) {
+    append_pending_opens(std::move(paths));
+    return;
+  }
+  if (!paths.empty()) {
+    append_pending_opens(std::move(paths));
+    app.platform->emit_event("open-requested", nullptr);
+  }
+  // The first show stays with the page's boot and the delayed show.
+  if (app.state.window_shown.load()) app.platform->bring_forward();
 }
 
 }  // namespace qb

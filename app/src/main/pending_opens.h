@@ -30,7 +30,8 @@ std::vector<std::string> second_start_paths(const std::vector<std::string>& argv
                                             const std::filesystem::path& working_folder);
 
 // Appends the paths and, when there were any, tells the page with
-// `open-requested`. Without a window nothing is told.
+// `open-requested`; then, even for none, brings the window forward once it
+// has been shown for the first time. Without a window the paths only wait.
 void queue_open_requests(App& app, std::vector<std::string> paths);
 
 }  // namespace qb

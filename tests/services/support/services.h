@@ -88,6 +88,7 @@ class FakePlatform : public Platform {
  public:
   std::vector<std::pair<std::string, Json>> events;
   int quits = 0;
+  int brought_forward = 0;
   int minimizes = 0;
   std::vector<std::pair<double, double>> sizes;
   std::optional<WindowState> state = WindowState{};
@@ -97,6 +98,7 @@ class FakePlatform : public Platform {
   void emit_event(const std::string& name, Json payload) override { events.emplace_back(name, std::move(payload)); }
   void show_window_once() override {}
   void quit_app() override { ++quits; }
+  void bring_forward() override { ++brought_forward; }
   bool minimize() override {
     ++minimizes;
     return answer;

@@ -137,11 +137,12 @@ class FindPanel {
     let changed = update.docChanged || update.selectionSet;
     for (const tr of update.transactions) {
       for (const e of tr.effects) {
-        if (e.is(setSearchQuery) && !e.value.eq(this.query)) {
+        if (!e.is(setSearchQuery)) continue;
+        changed = true;
+        if (!e.value.eq(this.query)) {
           this.query = e.value;
           this.searchField.value = e.value.search;
           this.replaceField.value = e.value.replace;
-          changed = true;
         }
       }
     }

@@ -4,12 +4,14 @@
 //   g++ -O2 -std=c++20 make_pictures.cpp -ljpeg -o /tmp/make_pictures
 //   /tmp/make_pictures app/core/content/pictures app/core/src/project/builtin_pictures_data.cpp
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+// jpeglib needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
 namespace {
@@ -97,7 +99,8 @@ std::vector<Picture> pictures() {
          c = mix(c, Rgb{30, 90, 150}, inside(y - 84, 0));
          const double hull = inside(y - 72, 0) * inside(86 - y, 0) * inside(30 - std::fabs(x - 80) + (y - 72) * 0.6, 0);
          c = mix(c, Rgb{120, 60, 30}, hull);
-         const double sail = inside(x - 82, 0) * inside(y - 20, 0) * inside(70 - y, 0) * inside((y - 20) * 0.7 - (x - 82), 0);
+         const double sail =
+             inside(x - 82, 0) * inside(y - 20, 0) * inside(70 - y, 0) * inside((y - 20) * 0.7 - (x - 82), 0);
          return mix(c, Rgb{250, 250, 245}, sail);
        }},
   };
@@ -179,7 +182,9 @@ int main(int argc, char** argv) {
     std::fprintf(source, "\n};\n\n");
     table += "    {\"" + std::string(picture.name) + "\", {" + id + ", sizeof " + id + "}},\n";
   }
-  std::fprintf(source, "}  // namespace\n\nconst std::array<BuiltinPicture, 7> BUILTIN_PICTURES = {{\n%s}};\n\n}  // namespace qb\n",
-               table.c_str());
+  std::fprintf(
+      source,
+      "}  // namespace\n\nconst std::array<BuiltinPicture, 7> BUILTIN_PICTURES = {{\n%s}};\n\n}  // namespace qb\n",
+      table.c_str());
   return std::fclose(source) == 0 ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 #include "files/text_codec.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/utf8.h"
 
@@ -43,13 +46,18 @@ bool is_valid_utf8(std::string_view bytes) {
   const std::size_t size = bytes.size();
   std::size_t i = 0;
   while (i < size) {
-    // Most web files are nearly all ASCII: skip eight such bytes at a time.
-    while (i + 8 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
+    // Most web files are nearly all ASCII: skip such bytes sixteen at a time.
+#if defined(__SSE2__)
+    while (i + 16 <= size) {
+      const auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+      if (mask) {
+        i += static_cast<std::size_t>(__builtin_ctz(mask));
+        break;
+      }
+      i += 16;
     }
+#endif
     while (i < size && static_cast<unsigned char>(p[i]) < 0x80) ++i;
     if (i >= size) break;
     char32_t cp;
@@ -64,37 +72,71 @@ namespace {
 
 bool has_nul(const std::uint8_t* p, std::size_t size) { return std::memchr(p, 0, size) != nullptr; }
 
+char* put_utf8(char* out, char32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+template <bool Little>
+char16_t unit_at(const std::uint8_t* p, std::size_t i) {
+  const std::uint8_t a = p[2 * i], b = p[2 * i + 1];
+  return static_cast<char16_t>(Little ? (a | (b << 8)) : ((a << 8) | b));
+}
+
+// One pass: a NUL unit anywhere wins over every other fault, then an odd
+// length, then an unpaired surrogate.
+template <bool Little>
 Result<DecodedText> decode_utf16(ByteView bytes, TextEncoding encoding) {
   const std::size_t units = (bytes.size() - 2) / 2;
   const std::uint8_t* p = bytes.data() + 2;
-  const bool little = encoding == TextEncoding::Utf16Le;
-  auto unit_at = [&](std::size_t i) -> char16_t {
-    const std::uint8_t a = p[2 * i], b = p[2 * i + 1];
-    return static_cast<char16_t>(little ? (a | (b << 8)) : ((a << 8) | b));
-  };
-  for (std::size_t i = 0; i < units; ++i) {
-    if (unit_at(i) == 0) return FileError::NotText;
-  }
-  if (bytes.size() % 2 != 0) return FileError::OtherEncoding;
-
   DecodedText out;
   out.bom = true;
   out.encoding = encoding;
-  out.text.reserve(units + units / 2);
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t u = unit_at(i);
-    if (u < 0xD800 || u > 0xDFFF) {
-      append_utf8(out.text, u);
-    } else if (u <= 0xDBFF && i + 1 < units) {
-      const char16_t low = unit_at(i + 1);
-      if (low < 0xDC00 || low > 0xDFFF) return FileError::OtherEncoding;
-      append_utf8(out.text, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+  out.text.resize(3 * units);  // no unit takes more than three bytes
+  char* w = out.text.data();
+  bool unpaired = false;
+  std::size_t i = 0;
+  for (; i < units; ++i) {
+    const char16_t u = unit_at<Little>(p, i);
+    if (u < 0x80) {
+      if (u == 0) return FileError::NotText;
+      *w++ = static_cast<char>(u);
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      w = put_utf8(w, u);
+    } else if (u <= 0xDBFF && i + 1 < units && unit_at<Little>(p, i + 1) >= 0xDC00 &&
+               unit_at<Little>(p, i + 1) <= 0xDFFF) {
+      const char16_t low = unit_at<Little>(p, i + 1);
+      w = put_utf8(w, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
       ++i;
     } else {
-      return FileError::OtherEncoding;
+      unpaired = true;
+      break;
     }
   }
+  for (; i < units; ++i) {
+    if (unit_at<Little>(p, i) == 0) return FileError::NotText;
+  }
+  if (bytes.size() % 2 != 0 || unpaired) return FileError::OtherEncoding;
+  out.text.resize(static_cast<std::size_t>(w - out.text.data()));
   return out;
+}
+
+Result<DecodedText> decode_utf16(ByteView bytes, TextEncoding encoding) {
+  return encoding == TextEncoding::Utf16Le ? decode_utf16<true>(bytes, encoding) : decode_utf16<false>(bytes, encoding);
 }
 
 std::optional<TextEncoding> utf16_mark(ByteView bytes) {
@@ -152,16 +194,12 @@ std::string convert_endings(std::string_view text, LineEnding eol) {
   }
 }
 
-void put_unit(Bytes& out, char16_t unit, bool little) {
+std::uint8_t* put_unit(std::uint8_t* out, char16_t unit, bool little) {
   const auto lo = static_cast<std::uint8_t>(unit & 0xFF);
   const auto hi = static_cast<std::uint8_t>(unit >> 8);
-  if (little) {
-    out.push_back(lo);
-    out.push_back(hi);
-  } else {
-    out.push_back(hi);
-    out.push_back(lo);
-  }
+  *out++ = little ? lo : hi;
+  *out++ = little ? hi : lo;
+  return out;
 }
 
 }  // namespace
@@ -181,21 +219,27 @@ Result<Bytes> encode_text(std::string_view text, bool bom, TextEncoding encoding
     return out;
   }
   const bool little = encoding == TextEncoding::Utf16Le;
-  out.reserve(2 * text.size() + 2);
-  put_unit(out, 0xFEFF, little);
+  out.resize(2 * text.size() + 2);  // a character never takes more units than UTF-8 bytes
+  std::uint8_t* w = put_unit(out.data(), 0xFEFF, little);
   std::size_t i = 0;
   while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      w = put_unit(w, lead, little);
+      ++i;
+      continue;
+    }
     char32_t cp;
-    const std::size_t n = utf8_sequence(text.substr(i), cp);
-    i += n;  // never 0: the text was checked above
+    i += utf8_sequence(text.substr(i), cp);  // never 0: the text was checked above
     if (cp < 0x10000) {
-      put_unit(out, static_cast<char16_t>(cp), little);
+      w = put_unit(w, static_cast<char16_t>(cp), little);
     } else {
       cp -= 0x10000;
-      put_unit(out, static_cast<char16_t>(0xD800 + (cp >> 10)), little);
-      put_unit(out, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), little);
+      w = put_unit(w, static_cast<char16_t>(0xD800 + (cp >> 10)), little);
+      w = put_unit(w, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), little);
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "kinds/kinds.h"
 
+#include "files/text_codec.h"
+
 namespace qb {
 namespace {
 
@@ -65,39 +67,6 @@ constexpr MimeRow kWebTypes[] = {
     {"xml", "application/xml"},
     {"json", "application/json"},
 };
-
-bool valid_utf8(sv text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 bool holds_nocase(std::span<const sv> list, sv value) {
   for (sv entry : list)
@@ -177,7 +146,7 @@ std::optional<sv> extension_of(sv path) {
   const std::size_t dot = name.rfind('.');
   if (dot == sv::npos || dot == 0) return std::nullopt;
   sv extension = name.substr(dot + 1);
-  if (!valid_utf8(extension)) return std::nullopt;
+  if (!is_valid_utf8(extension)) return std::nullopt;
   return extension;
 }
 

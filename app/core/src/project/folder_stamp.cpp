@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,16 +39,22 @@ std::uint64_t newest_time(int folder_fd, const std::vector<std::string>& names) 
     }
     return newest;
   };
-  constexpr std::size_t kPerThread = 250;
+  constexpr std::size_t kPerThread = 400;
   const std::size_t threads =
-      std::min<std::size_t>({names.size() / kPerThread, std::max(1u, std::thread::hardware_concurrency()), 8});
+      std::min<std::size_t>({names.size() / kPerThread, std::max(1u, std::thread::hardware_concurrency()), 4});
   if (threads <= 1) return newest_of(0, names.size());
   std::vector<std::uint64_t> found(threads, 0);
   {
     std::vector<std::jthread> helpers;
     const std::size_t share = (names.size() + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t)
-      helpers.emplace_back([&, t] { found[t] = newest_of(t * share, std::min(names.size(), (t + 1) * share)); });
+    for (std::size_t t = 1; t < threads; ++t) {
+      const auto part = [&, t] { found[t] = newest_of(t * share, std::min(names.size(), (t + 1) * share)); };
+      try {
+        helpers.emplace_back(part);
+      } catch (const std::system_error&) {
+        part();  // no thread to be had: this one does that part too
+      }
+    }
     found[0] = newest_of(0, share);
   }
   return *std::max_element(found.begin(), found.end());

@@ -96,6 +96,7 @@ bool copy_one_file(const fs::path& from, const fs::path& to) {
 
   const off_t size = info.st_size;
   off_t data = 0;
+  off_t written_end = 0;
   while (data < size) {
     data = ::lseek(in.fd, data, SEEK_DATA);
     if (data < 0) {
@@ -123,12 +124,16 @@ bool copy_one_file(const fs::path& from, const fs::path& to) {
       at_in += got;
       at_out += got;
     }
+    written_end = at_out;
     data = hole;
   }
-  if (::ftruncate(out.fd, size) != 0) return false;
+  // A hole at the end has no data to write; the size makes it.
+  if (written_end != size && ::ftruncate(out.fd, size) != 0) return false;
   // The attributes are the mode bits, and the owner where we may set it.
   // The owner first: changing it may clear mode bits that fchmod then sets.
-  if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)::fchown(out.fd, info.st_uid, info.st_gid);
+  static const uid_t own_uid = ::geteuid();
+  static const gid_t own_gid = ::getegid();
+  if (info.st_uid != own_uid || info.st_gid != own_gid) (void)::fchown(out.fd, info.st_uid, info.st_gid);
   if (::fchmod(out.fd, mode) != 0) return false;
   return ::close(std::exchange(out.fd, -1)) == 0;
 }

@@ -2,8 +2,10 @@
 // the open plan of dropped paths, the folder scan of one picked file, the
 // folder stamp, the style link of a new file, and the two native pickers.
 #include <filesystem>
+#include <optional>
 
 #include "app.h"
+#include "files/paths.h"
 #include "commands/commands.h"
 #include "platform.h"
 #include "project/folder_scan.h"
@@ -92,7 +94,10 @@ Outcome cmd_pick_files(App& app, const Args&) {
 
 Outcome cmd_pick_folder(App& app, const Args& args) {
   if (!app.platform) return Outcome::reply(nullptr);
-  const auto chosen = app.platform->pick_folder(args.opt_text("start"));
+  // A place that is gone (or never was a folder) opens where the system chooses.
+  std::optional<std::string> start = args.opt_text("start");
+  if (start && !is_folder(std::filesystem::path(*start))) start.reset();
+  const auto chosen = app.platform->pick_folder(start);
   if (!chosen) return Outcome::reply(nullptr);
   return Outcome::reply(*chosen);
 }

@@ -26,8 +26,10 @@ constexpr ArgSpec kCleanName[] = {{"raw", Text}, {"seq", Count}};
 constexpr ArgSpec kFileNameFree[] = {{"tabs", TextList}, {"folder", Text, Opt}, {"file", Text}, {"except", Text, Opt}};
 constexpr ArgSpec kFolderStamp[] = {{"folder", Text}, {"files", TextList, Opt}};
 constexpr ArgSpec kPickFolder[] = {{"start", Text, Opt}};
-constexpr ArgSpec kSaveCopy[] = {{"folder", Text}, {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
-constexpr ArgSpec kSaveProject[] = {{"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
+constexpr ArgSpec kSaveCopy[] = {
+    {"folder", Text}, {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
+constexpr ArgSpec kSaveProject[] = {
+    {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
 constexpr ArgSpec kPicked[] = {{"picked", Text}};
 constexpr ArgSpec kFolder[] = {{"folder", Text}};
 constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, nullptr}};

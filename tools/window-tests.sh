@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the built-in self-test in the real window under Xvfb, with fresh
+# configuration, state and temporary folders so no user's preferences are
+# touched, and fails unless the run writes a fresh report with no failed
+# test and no page error. A second check makes sure a page in a sandboxed
+# preview frame cannot reach the host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QUILLBAY_BUILD:-build}
+program="$build/quillbay"
+[ -x "$program" ] || { echo "window-tests: $program is not built" >&2; exit 1; }
+
+run_root=$(mktemp -d)
+trap 'rm -rf "$run_root"' EXIT
+export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
+# The state and configuration folders lie inside the temporary folder, where
+# the test commands may read the logs the run writes.
+export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
+export XDG_STATE_HOME=$(mktemp -d -p "$TMPDIR" state.XXXXXX)
+export GDK_BACKEND=x11
+unset DBUS_SESSION_BUS_ADDRESS
+
+report="$XDG_STATE_HOME/app.marrowfen.quillbay/logs/selftest-latest.json"
+rm -f "$report"
+started=$(date +%s)
+
+status=0
+timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-300}" xvfb-run -a "$program" --self-test || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "window-tests: the self-test run ended with status $status" >&2
+  exit 1
+fi
+
+node -e '
+const fs = require("fs");
+const [path, started] = [process.argv[1], Number(process.argv[2])];
+let report;
+try {
+  if (fs.statSync(path).mtimeMs / 1000 < started - 1) throw new Error("the report is older than the run");
+  report = JSON.parse(fs.readFileSync(path, "utf8"));
+} catch (error) {
+  console.error(`window-tests: no fresh report at ${path}: ${error.message}`);
+  process.exit(1);
+}
+for (const row of report.results ?? []) if (!row.ok) console.error(`FAILED ${row.name}: ${row.error}`);
+const errors = Array.isArray(report.errors) ? report.errors : ["the report has no errors list"];
+for (const line of errors) console.error(`PAGE ERROR ${line}`);
+console.log(`self-test: ${report.passed} passed, ${report.failed} failed, ${errors.length} page errors`);
+process.exit(report.failed === 0 && errors.length === 0 && (report.total ?? 0) > 0 ? 0 : 1);
+' "$report" "$started"
+
+if [ -x "$build/quillbay-bridge-check" ]; then
+  timeout --kill-after=10 120 xvfb-run -a "$build/quillbay-bridge-check"
+fi
