@@ -16,6 +16,7 @@
 #include "files/fingerprint.h"
 #include "files/text_codec.h"
 #include "files/text_file.h"
+#include "files/text_style.h"
 
 namespace {
 
@@ -124,6 +125,11 @@ void BM_CoreRead_Utf8(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qb::read_text_file(files().utf8));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
+void BM_GuessStyle_Utf8(benchmark::State& state) {
+  const std::string& text = files().utf8_text;
+  for (auto _ : state) benchmark::DoNotOptimize(qb::guess_style(text, false, qb::TextEncoding::Utf8, qb::IsWeb::Yes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
 void BM_PlainRead_Utf16(benchmark::State& state) { plain_read(state, files().utf16); }
 void BM_ReadFiles_Utf16(benchmark::State& state) { read_files(state, files().utf16); }
 void BM_WriteFiles_Utf8(benchmark::State& state) { write_files(state, files().utf8, files().utf8_text, "utf8"); }
@@ -137,6 +143,7 @@ void BM_Fingerprint(benchmark::State& state) {
 BENCHMARK(BM_PlainRead_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreRead_Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuessStyle_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_Utf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFiles_Utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();

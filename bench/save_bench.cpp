@@ -52,7 +52,7 @@ void BM_SaveCopy500(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const std::string name = "copy-" + std::to_string(n++);
-    auto saved = qb::copy_project_folder(t.source.string(), t.place.string(), name, {});
+    auto saved = qb::copy_project_folder(t.source.string(), t.place.string(), name, {}, {});
     if (!saved) state.SkipWithError("save_copy failed");
     state.PauseTiming();
     fs::remove_all(t.place / name);

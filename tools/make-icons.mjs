@@ -89,5 +89,18 @@ export function installSprite() {
   document.body.insertAdjacentHTML("afterbegin", SPRITE);
 }
 `;
-writeFileSync(OUT, module);
-console.log(`wrote ${OUT}: ${parts.length} symbols, ${module.length} characters`);
+if (process.argv.includes("--check")) {
+  let current = "";
+  try {
+    current = readFileSync(OUT, "utf8");
+  } catch {
+    // A missing file counts as out of date.
+  }
+  if (current !== module) {
+    console.error(`${OUT} is out of date: run node tools/make-icons.mjs`);
+    process.exit(1);
+  }
+} else {
+  writeFileSync(OUT, module);
+  console.log(`wrote ${OUT}: ${parts.length} symbols, ${module.length} characters`);
+}

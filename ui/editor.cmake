@@ -35,5 +35,10 @@ function(quillbay_check_page_imports)
     COMMENT "Checking the page's imports"
     VERBATIM)
   add_custom_target(ui_imports_checked ALL DEPENDS ${stamp})
+  # The generated outputs belong to ui_generated; building it first keeps
+  # their rules from running twice at once.
+  if(TARGET ui_generated)
+    add_dependencies(ui_imports_checked ui_generated)
+  endif()
 endfunction()
 cmake_language(DEFER CALL quillbay_check_page_imports)

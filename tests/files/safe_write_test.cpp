@@ -136,7 +136,9 @@ TEST(SafeWrite, FailureAtAnyStepKeepsTheTargetWholeAndLeavesNoTemporaryFile) {
           ASSERT_FALSE(result.ok());
           EXPECT_EQ(result.error(), FileError::CannotWrite);
           // A done rename may stand, but a failure before it never touches the target.
-          if (step != Step::SyncFolder) EXPECT_EQ(now, must_not_exist == MustNotExist::No ? kOld : "");
+          if (step != Step::SyncFolder) {
+            EXPECT_EQ(now, must_not_exist == MustNotExist::No ? kOld : "");
+          }
           EXPECT_EQ(failing.pauses, (std::vector<long>{40, 80, 120, 160, 200, 240, 280, 320}));
         }
       }
@@ -225,17 +227,19 @@ TEST(SafeWrite, RefusesWhatItMustNotReplace) {
 }
 
 TEST(SafeWrite, ReplacesKeepingTheModeAndClearsAStaleTemporaryFile) {
-  TempFolder dir;
-  const fs::path target = dir.write("notes.txt", kOld);
-  ::chmod(target.c_str(), 0640);
-  dir.write(".notes.txt.quillbay-tmp", "left by a crash");
-  ASSERT_TRUE(safe_write(target, as_bytes(kNew), MustNotExist::No).ok());
-  EXPECT_EQ(read_bytes(target), kNew);
-  struct stat info;
-  ASSERT_EQ(::stat(target.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"notes.txt"});
-  EXPECT_EQ(temp_path_for(target), dir / ".notes.txt.quillbay-tmp");
+  for (mode_t mode : {0640, 0444, 0755, 0600}) {
+    TempFolder dir;
+    const fs::path target = dir.write("notes.txt", kOld);
+    ::chmod(target.c_str(), mode);
+    dir.write(".notes.txt.quillbay-tmp", "left by a crash");
+    ASSERT_TRUE(safe_write(target, as_bytes(kNew), MustNotExist::No).ok());
+    EXPECT_EQ(read_bytes(target), kNew);
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(temp_path_for(target), dir / ".notes.txt.quillbay-tmp");
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ Json save_args(const fs::path& parent, const std::string& name, Json files) {
 }
 
 std::string builtin(const char* name) {
-  const auto bytes = picture_bytes(name);
+  const auto bytes = picture_bytes(name, {});
   return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
 }
 
@@ -69,7 +69,6 @@ TEST(SaveProject, RefusesUnusableNamesAndParentsBeforeMakingAnything) {
       {(dir.path / "a-file").string(), "Site"},
       {"relative/place", "Site"},
       {"", "Site"},
-      {dir.path.string() + std::string("\0/x", 3), "Site"},
   };
   App app;
   for (const auto& [parent, name] : cases) {
@@ -77,6 +76,8 @@ TEST(SaveProject, RefusesUnusableNamesAndParentsBeforeMakingAnything) {
     EXPECT_FALSE(answer.ok) << parent << " " << name;
     EXPECT_EQ(answer.value, "cannot_write") << parent << " " << name;
   }
+  // The bridge refuses a NUL in a path; the core refuses it too.
+  EXPECT_FALSE(save_project(dir.path.string() + std::string("\0/x", 3), "Site", {}, {}));
   EXPECT_EQ(read_tree(dir.path), (std::map<std::string, std::string>{{"a-file", "x"}}));
 }
 
@@ -118,7 +119,7 @@ TEST(SaveProject, UndoKeepsWhatItDidNotMake) {
   NamedFile files[2];
   files[0].name = "mine.txt";
   files[1].name = "bad/name";
-  auto written = write_named_files(folder, files, MustNotExist::Yes, undo);
+  auto written = write_named_files(folder, files, MustNotExist::Yes, undo, {});
   ASSERT_FALSE(written);
   undo_created(undo);
   EXPECT_EQ(read_tree(dir.path), (std::map<std::string, std::string>{{"Site", "folder"}, {"Site/theirs.txt", "keep"}}));

@@ -232,15 +232,24 @@ TEST_F(Sandbox, DeleteTreeRemovesLinksAsEntries) {
 TEST_F(Sandbox, NulInAPathIsRefused) {
   const fs::path folder = run_folder();
   write_text(folder / "a", "a");
-  // Cut at the NUL, this would name the temporary folder itself.
+  // Cut at the NUL, this would name the temporary folder itself. The bridge
+  // refuses such a path before any body runs.
   const std::string cut = temp().string() + std::string("/\0quillbay-", 11);
-  EXPECT_EQ(reply(app, "test_delete_tree", Json{{"path", cut}}), false);
-  EXPECT_TRUE(fs::exists(folder / "a"));
   const std::string nul_file = (folder / "a").string() + std::string("\0.txt", 5);
-  EXPECT_EQ(reply(app, "test_write_bytes", Json{{"path", nul_file}, {"bytes", {1}}}), false);
-  EXPECT_EQ(reply(app, "test_read_bytes", Json{{"path", nul_file}}), Json(nullptr));
-  EXPECT_EQ(reply(app, "test_make_folder", Json{{"path", nul_file}}), false);
-  EXPECT_EQ(reply(app, "test_move", Json{{"from", nul_file}, {"to", (folder / "b").string()}}), false);
+  const std::pair<const char*, Json> calls[] = {
+      {"test_delete_tree", Json{{"path", cut}}},
+      {"test_write_bytes", Json{{"path", nul_file}, {"bytes", {1}}}},
+      {"test_read_bytes", Json{{"path", nul_file}}},
+      {"test_make_folder", Json{{"path", nul_file}}},
+      {"test_move", Json{{"from", nul_file}, {"to", (folder / "b").string()}}},
+  };
+  for (const auto& [name, args] : calls) {
+    Answer answer = call(app, name, args);
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_NE(answer.value.get<std::string>().find("NUL"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(fs::exists(folder / "a"));
+  EXPECT_FALSE(fs::exists(folder / "b"));
   EXPECT_EQ(read_text(folder / "a"), "a");
 }
 

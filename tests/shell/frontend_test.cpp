@@ -69,7 +69,8 @@ TEST(FrontendTable, BytesMatchTheFilesOnDisk) {
   for (const auto& file : qb::frontend_files()) {
     const std::string relative = std::string(file.key).substr(1);
     const auto on_disk = std::filesystem::exists(source / relative) ? source / relative : generated / relative;
-    EXPECT_EQ(bytes_of(file), read_disk(on_disk)) << file.key;
+    // Compared whole but reported by name: the files are large.
+    EXPECT_TRUE(bytes_of(file) == read_disk(on_disk)) << file.key << " differs from " << on_disk;
   }
 }
 

@@ -51,6 +51,7 @@ test('code paths', () => {
     ['a function named by its variable', 'typescript', 'const load = (url: string) => {\n  ret|urn url;\n};', ['function load']],
     ['an object method and a loop', 'javascript', 'const o = {\n  run() {\n    for (;;) { st|op(); }\n  }\n};', ['method run', 'for']],
     ['python class, def and with', 'python', 'class A:\n    def go(self):\n        with open(f) as g:\n            pa|ss\n', ['class A', 'def go', 'with']],
+    ['the second element under items', 'json', '{\n  "items": ["a", "b|c", "d"]\n}', ['items', '1']],
     ['a json array position', 'json', '{\n  "items": [\n    "a",\n    {"n": 2|}\n  ]\n}', ['items', '1', 'n']],
     ['a json key that is escaped', 'json', '{"a\\u0062": [1, |2]}', ['ab', '1']],
   ];

@@ -3,6 +3,8 @@
 // window size.
 import { SPRITE } from "../icons.js";
 import { __dialogListener, __openDialog, cancelDialog, isDialogOpen, setDialogListener, showMessage } from "../dialogs.js";
+import { TIDY_TITLE, menuState, renderStrip, switchTo, syncMenu } from "../tabs.js";
+import { SIDE_SHOW, layout } from "../panels.js";
 
 const TOOLBAR_LABELS = ["btn-new", "btn-open", "btn-save"];
 const MIN_WIDTH = 960;
@@ -35,6 +37,12 @@ function rectsOverlap(a, b) {
 
 export async function frontendTests(h) {
   const { t, assert, eq, until, wait, invoke, $ } = h;
+
+  // A resize lands later than its answer; the next test must see the old size.
+  async function restoreSize(old) {
+    await invoke("test_set_window_size", { width: old.width, height: old.height });
+    await until(() => Math.abs(window.innerWidth - old.width) < 1, () => `the page to become ${old.width} wide again (now ${window.innerWidth})`);
+  }
 
   await t("Tab in a dialog cycles its stops and skips hidden, disabled and unchecked radio ones", async () => {
     const answer = __openDialog({ cls: "dlg-540", html: STOPS_HTML, cancelValue: "cancel" });
@@ -144,6 +152,82 @@ export async function frontendTests(h) {
     }
   });
 
+  await t("the tab strip names clashing tabs, keeps file names as text and only moves the mark on a switch", async () => {
+    const { S } = h;
+    const ed = S.ed;
+    if (!ed) return "skipped: no editor in this build";
+    await ed.loadLanguages(["python"]);
+    const made = [];
+    const projects = [];
+    const project = (id, name, kind, folder) => {
+      projects.push(id);
+      S.projects.set(id, { id, name, kind, folder, pageTab: null, hiddenFiles: [], stamp: 0, lone: false,
+        bigFolder: false, fromFolder: false, writing: Promise.resolve(), autosaveOff: false, folderRefused: false });
+    };
+    const tab = (path, projectId, kind, language, text) => {
+      const state = ed.newState(text, language, null, { teaching: kind !== "code", fileName: path });
+      const record = { path, name: path.slice(path.lastIndexOf("/") + 1), projectId, kind, language, style: null, state,
+        savedDoc: state.doc, pageY: 0, topicId: null, bar: null, typed: false, dotShown: false };
+      made.push(record);
+      S.tabs.push(record);
+      return record;
+    };
+    const site = `${h.parent}/ft-site`;
+    try {
+      project("ft-1", "site", "saved", site);
+      project("ft-2", "blog", "new", null);
+      const a = tab(`${site}/index.html`, "ft-1", "html", "html", "<p>a</p>\n");
+      const b = tab("__new/ft-2/index.html", "ft-2", "html", "html", "<p>b</p>\n");
+      const py = tab(`${site}/game.py`, "ft-1", "code", "python", "print(1)\n");
+      const odd = tab(`${site}/<b>&"x'.html`, "ft-1", "html", "html", "");
+      layout();
+      switchTo(a.path);
+      const list = $("tab-list");
+      eq([...list.querySelectorAll(".tab-name")].map((n) => n.textContent).join("|"),
+        `index.html (site)|index.html (blog)|game.py|<b>&"x'.html`, "labels");
+      eq(list.querySelector("b, img"), null, "markup from a file name");
+      eq([...list.children].map((n) => n.dataset.path).join("|"), [a, b, py, odd].map((x) => x.path).join("|"), "data-path");
+      eq(list.children[3].getAttribute("title"), odd.path, "a saved tab's tooltip is its path");
+      eq(list.children[1].getAttribute("title"), "index.html, not saved yet", "an unsaved tab's tooltip");
+      const nodes = [...list.children];
+      switchTo(b.path);
+      assert(nodes.every((n, i) => list.children[i] === n), "a switch rebuilt the strip");
+      eq([...list.children].map((n) => n.classList.contains("active")).join(" "), "false true false false", "active mark");
+      eq($("status-text").textContent, "Not saved yet", "status of a new project");
+      eq($("status-mark").dataset.state, "amber", "mark of a new project");
+      assert(list.children[1].querySelector(".tab-dot"), "a new project's tab has no dot");
+
+      switchTo(py.path);
+      eq($("lang-label").textContent, "Python", "language label");
+      assert(!$("lang-label").hidden, "language label hidden");
+      const tidy = $("btn-tidy");
+      eq(tidy.getAttribute("aria-disabled"), "true", "an off Tidy");
+      assert(!tidy.disabled, "an off Tidy must stay focusable");
+      eq(tidy.title, "Tidy is off for Python files, because spaces change what the code means.", "Tidy title");
+      eq(S.sideShown, false, "the side follows an other file");
+      assert($("main").classList.contains("side-hidden") && $("toolbar").classList.contains("side-hidden"), "side-hidden classes");
+      eq($("btn-side").getAttribute("title"), SIDE_SHOW, "side button words");
+      eq($("status-text").textContent, "Saved", "status of a saved tab");
+
+      switchTo(a.path);
+      eq(S.sideShown, true, "the side came back on a page");
+      assert(!$("main").classList.contains("side-hidden"), "side-hidden stayed");
+      assert($("lang-label").hidden, "a page shows no language label");
+      eq(tidy.title, TIDY_TITLE, "Tidy title on a page");
+      assert(!tidy.hasAttribute("aria-disabled") && !tidy.hasAttribute("aria-describedby"), "Tidy attributes left");
+      const menu = menuState();
+      eq(`${menu.hasTabs} ${menu.hasFolder} ${menu.renamable} ${menu.sideShown}`, "true true true true", "menu state");
+    } finally {
+      for (const x of made) ed.drop(x);
+      S.tabs = S.tabs.filter((x) => !made.includes(x));
+      for (const id of projects) S.projects.delete(id);
+      S.activePath = null;
+      renderStrip();
+      layout();
+      syncMenu();
+    }
+  });
+
   await t("every icon the page refers to is in the sprite, once", () => {
     const sprites = document.querySelectorAll("#icon-sprite");
     eq(sprites.length, 1, "sprites in the page");
@@ -191,7 +275,7 @@ export async function frontendTests(h) {
       assert(!rectsOverlap(segs, brand), "the switch overlaps the brand");
       return `theme ${theme}`;
     } finally {
-      if (old) await invoke("test_set_window_size", { width: old.width, height: old.height });
+      if (old) await restoreSize(old);
     }
   });
 
@@ -221,7 +305,7 @@ export async function frontendTests(h) {
       assert(Math.abs(leftWidth - 320) < 1, `left side ${leftWidth} after a drag far left`);
     } finally {
       $("left").style.removeProperty("flex");
-      if (old) await invoke("test_set_window_size", { width: old.width, height: old.height });
+      if (old) await restoreSize(old);
     }
   });
 }

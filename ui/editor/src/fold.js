@@ -256,10 +256,10 @@ const bandPlugin = ViewPlugin.fromClass(class {
 // ---- pills and marks -------------------------------------------------------
 
 function setPillLook(pill, oops) {
-  const was = pill.classList.contains('oops');
-  if (was === oops && pill.firstChild) return;
+  const title = oops ? 'Something is wrong in here. Click to see it.' : 'Unfold this part';
+  if (pill.title === title) return;
   pill.classList.toggle('oops', oops);
-  pill.title = oops ? 'Something is wrong in here. Click to see it.' : 'Unfold this part';
+  pill.title = title;
   const first = pill.firstChild;
   const hasIcon = first && first.nodeName.toLowerCase() === 'svg';
   if (oops && !hasIcon) pill.insertBefore(svgIcon('oops-bold', 14), first);

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -9,7 +11,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 #include "files/paths.h"
 #include "files/utf8.h"
@@ -20,17 +21,15 @@ namespace {
 
 using Chars = std::vector<char32_t>;
 
-// Decodes UTF-8, turning every ill-formed sequence into U+FFFD.
+// Decodes UTF-8, turning every byte of an ill-formed sequence into U+FFFD.
 Chars decode(std::string_view text) {
   Chars out;
   out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = utf8_sequence(text.substr(i), c);
+    out.push_back(length ? c : U'\uFFFD');
+    i += length ? length : 1;
   }
   return out;
 }
@@ -65,7 +64,9 @@ void trim_spaces(Chars& chars) {
 }
 
 icu::UnicodeString to_unicode(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  // ICU strings are at most 2^31 - 1 units long; nothing longer is a name.
+  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length));
 }
 
 std::string to_utf8(const icu::UnicodeString& text) {

@@ -8,7 +8,6 @@
 
 #include "files/text_file.h"
 #include "project/builtin_pictures_data.h"
-#include "project/gallery_dir.h"
 
 namespace qb {
 namespace {
@@ -40,7 +39,7 @@ bool is_gallery_picture_name(std::string_view name) {
   return ending == "jpg" || ending == "png" || ending == "webp";
 }
 
-std::optional<std::span<const unsigned char>> picture_bytes(std::string_view name) {
+std::optional<std::span<const unsigned char>> picture_bytes(std::string_view name, const std::filesystem::path& gallery) {
   for (const BuiltinPicture& picture : BUILTIN_PICTURES)
     if (picture.name == name) return picture.bytes;
   // The name becomes part of a path below, so only the strict gallery form
@@ -52,9 +51,8 @@ std::optional<std::span<const unsigned char>> picture_bytes(std::string_view nam
   // picture read it once.
   std::lock_guard hold(store.lock);
   if (auto it = store.pictures.find(name); it != store.pictures.end()) return as_span(*it->second);
-  const std::filesystem::path* gallery = gallery_dir();
-  if (!gallery || gallery->empty()) return std::nullopt;
-  auto bytes = read_file_bytes(*gallery / "pictures" / std::string(name), std::numeric_limits<std::uint64_t>::max());
+  if (gallery.empty()) return std::nullopt;
+  auto bytes = read_file_bytes(gallery / "pictures" / std::string(name), std::numeric_limits<std::uint64_t>::max());
   if (!bytes) return std::nullopt;  // nothing cached: a later call tries again
   auto& kept = store.pictures[std::string(name)];
   kept = std::make_unique<const std::string>(std::move(bytes).value());

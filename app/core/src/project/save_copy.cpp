@@ -183,7 +183,7 @@ Result<void> copy_tree(const fs::path& source, const fs::path& target, const Cop
 }
 
 Result<SavedProject> copy_project_folder(std::string_view folder, std::string_view parent, std::string_view name,
-                                         std::span<const NamedFile> files) {
+                                         std::span<const NamedFile> files, const fs::path& gallery) {
   const std::string clean = clean_folder_name(name);
   if (clean.empty() || !is_usable_parent(parent) || folder.find('\0') != std::string_view::npos)
     return FileError::CannotWrite;
@@ -202,7 +202,7 @@ Result<SavedProject> copy_project_folder(std::string_view folder, std::string_vi
   UndoRecord undo;
   undo.folders.push_back(target);
   Result<std::vector<std::string>> paths = FileError::CannotWrite;
-  if (copy_tree(*source, target, *plan, undo)) paths = write_named_files(target, files, MustNotExist::No, undo);
+  if (copy_tree(*source, target, *plan, undo)) paths = write_named_files(target, files, MustNotExist::No, undo, gallery);
   if (!paths) {
     undo_created(undo);
     return FileError::CannotWrite;

@@ -36,6 +36,6 @@ Result<void> copy_tree(const std::filesystem::path& source, const std::filesyste
 // The body of save_copy: CannotWrite, FolderExists or TooBig; nothing is made
 // before the whole source was measured, and a failure removes what was made.
 Result<SavedProject> copy_project_folder(std::string_view folder, std::string_view parent, std::string_view name,
-                                         std::span<const NamedFile> files);
+                                         std::span<const NamedFile> files, const std::filesystem::path& gallery);
 
 }  // namespace qb

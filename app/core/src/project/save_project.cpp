@@ -23,7 +23,8 @@ bool is_plain_file_name(std::string_view name) {
 }  // namespace
 
 Result<std::vector<std::string>> write_named_files(const fs::path& folder, std::span<const NamedFile> files,
-                                                   MustNotExist must_not_exist, UndoRecord& undo) {
+                                                   MustNotExist must_not_exist, UndoRecord& undo,
+                                                   const fs::path& gallery) {
   std::vector<std::string> paths;
   paths.reserve(files.size());
   for (const NamedFile& file : files) {
@@ -31,7 +32,7 @@ Result<std::vector<std::string>> write_named_files(const fs::path& folder, std::
     Bytes encoded;
     ByteView bytes;
     if (file.picture) {
-      const auto picture = picture_bytes(file.name);
+      const auto picture = picture_bytes(file.name, gallery);
       if (!picture) return FileError::CannotWrite;
       bytes = *picture;
     } else {
@@ -66,7 +67,8 @@ bool is_usable_parent(std::string_view parent) {
   return is_folder(fs::path(parent));
 }
 
-Result<SavedProject> save_project(std::string_view parent, std::string_view name, std::span<const NamedFile> files) {
+Result<SavedProject> save_project(std::string_view parent, std::string_view name, std::span<const NamedFile> files,
+                                  const fs::path& gallery) {
   const std::string clean = clean_folder_name(name);
   if (clean.empty() || !is_usable_parent(parent)) return FileError::CannotWrite;
   const fs::path joined = fs::path(parent) / clean;
@@ -76,7 +78,7 @@ Result<SavedProject> save_project(std::string_view parent, std::string_view name
 
   UndoRecord undo;
   undo.folders.push_back(folder);
-  auto paths = write_named_files(folder, files, MustNotExist::Yes, undo);
+  auto paths = write_named_files(folder, files, MustNotExist::Yes, undo, gallery);
   if (!paths) {
     undo_created(undo);
     return FileError::CannotWrite;

@@ -36,10 +36,11 @@ struct UndoRecord {
 };
 
 // Writes each file into `folder` in turn, stopping at the first failure;
-// every written path goes into `undo`. Answers the written paths.
+// every written path goes into `undo`. Pictures come from picture_bytes with
+// the gallery folder. Answers the written paths.
 Result<std::vector<std::string>> write_named_files(const std::filesystem::path& folder,
                                                    std::span<const NamedFile> files, MustNotExist must_not_exist,
-                                                   UndoRecord& undo);
+                                                   UndoRecord& undo, const std::filesystem::path& gallery);
 
 // Removes what a failed save made: its files, last first, then its folders
 // that are empty again. Errors are ignored.
@@ -54,6 +55,7 @@ bool is_usable_parent(std::string_view parent);
 
 // Makes `parent`/clean_folder_name(`name`) and writes the files into it:
 // CannotWrite or FolderExists, with nothing left behind on failure.
-Result<SavedProject> save_project(std::string_view parent, std::string_view name, std::span<const NamedFile> files);
+Result<SavedProject> save_project(std::string_view parent, std::string_view name, std::span<const NamedFile> files,
+                                  const std::filesystem::path& gallery);
 
 }  // namespace qb

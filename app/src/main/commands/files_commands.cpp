@@ -40,9 +40,12 @@ Json read_result(const std::filesystem::path& path, Result<DecodedText> read) {
   }
   const IsWeb is_web = kind_for_name(name) ? IsWeb::Yes : IsWeb::No;
   const FileStyle style = guess_style(read->text, read->bom, read->encoding, is_web);
-  out["text"] = std::move(read->text);
+  out["text"] = nullptr;
   out["error"] = nullptr;
   out["style"] = style_json(style);
+  // Filled in last: a key added after it would grow the record and copy the
+  // whole text.
+  out["text"] = std::move(read->text);
   return out;
 }
 

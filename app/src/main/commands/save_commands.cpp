@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "commands/named_file_record.h"
 #include "files/file_error.h"
+#include "gallery_dir.h"
 #include "project/save_copy.h"
 #include "project/save_project.h"
 
@@ -27,11 +28,12 @@ Outcome answer(const Result<SavedProject>& saved) {
 }  // namespace
 
 Outcome cmd_save_project(App&, const Args& args) {
-  return answer(save_project(args.text("parent"), args.text("name"), named_files(args)));
+  return answer(save_project(args.text("parent"), args.text("name"), named_files(args), gallery_dir()));
 }
 
 Outcome cmd_save_copy(App&, const Args& args) {
-  return answer(copy_project_folder(args.text("folder"), args.text("parent"), args.text("name"), named_files(args)));
+  return answer(copy_project_folder(args.text("folder"), args.text("parent"), args.text("name"), named_files(args),
+                                    gallery_dir()));
 }
 
 }  // namespace qb

@@ -1,5 +1,6 @@
 #include "dispatch/command_table.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -178,6 +179,24 @@ std::string arg_prefix(const ArgSpec& arg, const CommandSpec& spec) {
   return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(spec.name) + "`: ";
 }
 
+// A NUL cuts a path short at the system call, so the file touched would not
+// be the one any check looked at: a path argument holding one is refused.
+bool names_paths(const ArgSpec& arg) {
+  static constexpr std::string_view kPathKeys[] = {"path",   "paths",  "from",   "to",    "folder", "parent",
+                                                   "picked", "root",   "target", "start", "tabs",   "files"};
+  if (arg.type != Text && arg.type != TextList) return false;
+  for (const auto key : kPathKeys)
+    if (arg.key == key) return true;
+  return false;
+}
+
+ReadError check_no_nul(const Json& value) {
+  auto has_nul = [](const Json& text) { return text.get_ref<const std::string&>().find('\0') != std::string::npos; };
+  const bool found = value.is_string() ? has_nul(value) : std::any_of(value.begin(), value.end(), has_nul);
+  if (found) return std::string("invalid value: a NUL character inside a path, expected a path without NUL");
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return kCommands; }
@@ -206,6 +225,8 @@ ReadError check_args(const CommandSpec& spec, const Json& args) {
              std::string(arg.key);
     }
     if (auto error = check_value(arg, *value)) return arg_prefix(arg, spec) + *error;
+    if (names_paths(arg))
+      if (auto error = check_no_nul(*value)) return arg_prefix(arg, spec) + *error;
   }
   return std::nullopt;
 }

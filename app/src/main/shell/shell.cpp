@@ -15,11 +15,12 @@
 #include "files/paths.h"
 #include "frontend.h"
 #include "launch_flags.h"
+#include "menu_bar.h"
 #include "pending_opens.h"
 #include "permissions.h"
 
 namespace qb {
-
+gint64 qb_t0 = g_get_monotonic_time();
 namespace {
 
 constexpr guint kShowDelayMs = 1500;
@@ -28,6 +29,7 @@ GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue /
 
 // Answers one request of the app's own origin from the embedded table.
 void answer_frontend(WebKitURISchemeRequest* request, gpointer) {
+  std::fprintf(stderr, "T %.1f req %s\n", (g_get_monotonic_time()-qb_t0)/1000.0, webkit_uri_scheme_request_get_uri(request));
   const FrontendAnswer answer = resolve_frontend(webkit_uri_scheme_request_get_uri(request));
   if (!answer.file) {
     const std::string text = "asset not found: " + answer.path;
@@ -342,6 +344,8 @@ void GtkShell::create_main_window() {
   // Hidden, but realized and laid out at its size, so the page lays out
   // before the first show.
   gtk_widget_realize(GTK_WIDGET(window_));
+  std::fprintf(stderr, "T %.1f load\n", (g_get_monotonic_time()-qb_t0)/1000.0);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) { std::fprintf(stderr, "T %.1f load-changed %d\n", (g_get_monotonic_time()-qb_t0)/1000.0, (int)e); }), nullptr);
   webkit_web_view_load_uri(view_, options_.start_url.c_str());
 }
 
@@ -398,6 +402,7 @@ void GtkShell::place_main_window() {
 }
 
 void GtkShell::show_main_window_once() {
+  std::fprintf(stderr, "T %.1f show\n", (g_get_monotonic_time()-qb_t0)/1000.0);
   if (app_.state.window_shown.exchange(true)) return;
   if (!window_) return;
   gtk_widget_show(GTK_WIDGET(window_));
@@ -589,7 +594,7 @@ bool GtkShell::open_page_in_browser(const std::string& path) {
     if (!uri) return;
     // The browser is whatever handles web addresses, never the program the
     // file type happens to be bound to.
-    if (GAppInfo* browser = g_app_info_get_default_for_uri_scheme("http")) {
+    if (GAppInfo* browser = g_app_info_get_default_for_uri_scheme("https")) {
       GList uris{uri, nullptr, nullptr};
       done = g_app_info_launch_uris(browser, &uris, nullptr, nullptr);
       g_object_unref(browser);
@@ -597,6 +602,14 @@ bool GtkShell::open_page_in_browser(const std::string& path) {
     g_free(uri);
   });
   return done;
+}
+
+void GtkShell::apply_menu(std::uint64_t arrival, std::vector<MenuItemState> plan) {
+  // The handles are taken under their lock; the items are GTK's, so they
+  // change on the main thread, where a plan older than the last is dropped.
+  std::shared_ptr<MenuHandles> handles = *app_.state.menu_handles.lock();
+  if (!handles) return;
+  post_to_main([handles, arrival, plan = std::move(plan)] { apply_menu_plan(*handles, arrival, plan); });
 }
 
 namespace {
@@ -662,6 +675,8 @@ std::optional<std::string> GtkShell::pick_folder(const std::optional<std::string
 }
 
 void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  { gchar* r = jsc_value_to_string(value); std::fprintf(stderr, "T %.1f msg %.60s\n", (g_get_monotonic_time()-qb_t0)/1000.0, r + 32); g_free(r);}
+  bridge_calls_.fetch_add(1);
   gchar* raw = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   const std::string text = raw ? raw : "";
   g_free(raw);
@@ -669,7 +684,6 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
   if (!text.starts_with(invoke_key_)) return;
   const Json message = Json::parse(text.substr(invoke_key_.size()), nullptr, false);
   if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) return;
-  bridge_calls_.fetch_add(1);
 
   const std::string uri = webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "";
   const Content content = uri.starts_with(std::string(kAppOrigin) + "/") ? Content::Local : Content::Remote;

@@ -60,10 +60,11 @@ class GtkShell : public Platform {
   bool open_uri(const std::string& uri) override;
   bool show_folder(const std::string& folder) override;
   bool open_page_in_browser(const std::string& path) override;
+  void apply_menu(std::uint64_t arrival, std::vector<MenuItemState> plan) override;
   std::vector<std::string> pick_files() override;
   std::optional<std::string> pick_folder(const std::optional<std::string>& start) override;
 
-  // Count of page calls that reached the bridge's handler, for the checks.
+  // Messages that reached the bridge handler, keyed or not, for the checks.
   std::uint64_t bridge_calls() const { return bridge_calls_.load(); }
 
  private:

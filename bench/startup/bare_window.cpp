@@ -1,0 +1,23 @@
+// The yardstick of the start-up benchmark: a bare WebKitGTK window that
+// loads one empty page from memory and shows itself once the page is in.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "bare-webkit");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show(view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) gtk_widget_show(GTK_WIDGET(data));
+                   }),
+                   window);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><head><title>empty</title></head></html>",
+                            "about:blank");
+  gtk_main();
+  return 0;
+}
