@@ -6,6 +6,7 @@ import { cancelDialog, isDialogOpen } from "./dialogs.js";
 import { assert, createRunner, eq, filterOf, makeReport, makeSettle, until, wait } from "./tests/runner.js";
 import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
+import { editorTests } from "./tests/editor-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -68,6 +69,7 @@ export async function run(ctx) {
 
   await shellTests(helpers);
   await frontendTests(helpers);
+  await editorTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }

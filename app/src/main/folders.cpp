@@ -1,6 +1,8 @@
 #include "folders.h"
 
 #include <cstdlib>
+
+#include <glib.h>
 #include <string>
 
 namespace qb {
@@ -11,7 +13,8 @@ std::filesystem::path home_dir() {
   return (home && *home) ? std::filesystem::path(home) : std::filesystem::path("/");
 }
 
-// An XDG variable counts only when it holds an absolute path.
+// The XDG rules GLib applies, read afresh on every call: an XDG variable
+// counts only when it holds an absolute path.
 std::filesystem::path xdg_dir(const char* variable, const char* fallback_under_home) {
   const char* value = std::getenv(variable);
   if (value && *value == '/') return value;
@@ -32,9 +35,8 @@ std::filesystem::path temp_dir() {
 std::filesystem::path documents_dir() {
   const char* value = std::getenv("XDG_DOCUMENTS_DIR");
   if (value && *value == '/') return value;
-  std::error_code ec;
-  const auto documents = home_dir() / "Documents";
-  if (std::filesystem::is_directory(documents, ec)) return documents;
+  // The desktop's own record of the folder (user-dirs.dirs), else home.
+  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) return documents;
   return home_dir();
 }
 

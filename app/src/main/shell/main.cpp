@@ -83,9 +83,7 @@ void setup_app(Startup& start) {
   start.app->state.session_token = start.session_token;
   auto menu = qb::build_menu_bar(*start.app, start.shell->window(), start.shell->menu_slot(), start.shell->web_view());
   *start.app->state.menu_handles.lock() = std::move(menu);
-  TT("setup-state");
   start.shell->place_main_window();
-  TT("placed");
 }
 
 gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
@@ -101,9 +99,7 @@ gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoin
   }
   if (!start.set_up) {
     start.set_up = true;
-    TT("cmdline");
     start.shell->create_main_window();
-    TT("created");
     setup_app(start);
   }
   return 0;
@@ -111,10 +107,7 @@ gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoin
 
 }  // namespace
 
-namespace qb { extern gint64 qb_t0; }
-#define TT(x) std::fprintf(stderr, "T %.1f %s\n", (g_get_monotonic_time()-qb::qb_t0)/1000.0, x)
 int main(int argc, char** argv) {
-  TT("main");
   Startup start;
   start.flags = qb::parse_launch_flags(std::vector<std::string>(argv, argv + argc));
   qb::queue_launch_paths(start.flags.args);
@@ -126,9 +119,7 @@ int main(int argc, char** argv) {
   GtkApplication* gtk_app = gtk_application_new(std::string(qb::kIdentifier).c_str(), flags);
   g_set_application_name(std::string(qb::kProductName).c_str());
 
-  TT("gtkapp");
   build_context();
-  TT("context");
 
   // The state outlives every worker and posted task: it is never destroyed,
   // the process ends with _exit once the loop is over.

@@ -107,10 +107,11 @@ struct Builder {
   GtkAccelGroup* group;
   MenuHandles& handles;
   // Built ahead of the submenus, as the table orders it, then placed.
-  std::vector<std::vector<GtkWidget*>> tables = std::vector<std::vector<GtkWidget*>>(15);
+  std::vector<std::vector<GtkWidget*>> tables;
   std::vector<std::pair<std::string_view, GtkWidget*>> checks;
 
   void build_tables() {
+    tables.assign(15, {});
     for (const MenuRow& row : menu_rows()) {
       GtkWidget* item = gtk_menu_item_new_with_label(std::string(row.label).c_str());
       bind_accelerator(item, group, row.accel);
@@ -261,7 +262,7 @@ std::shared_ptr<MenuHandles> build_menu_bar(App& app, GtkWindow* window, GtkBox*
   auto handles = std::make_shared<MenuHandles>();
   GtkAccelGroup* group = gtk_accel_group_new();
   gtk_window_add_accel_group(window, group);
-  Builder builder{app, window, view, group, *handles};
+  Builder builder{app, window, view, group, *handles, {}, {}};
   builder.build_tables();
   builder.build_checks();
   GtkWidget* bar = builder.build_bar();

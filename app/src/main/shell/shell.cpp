@@ -20,7 +20,7 @@
 #include "permissions.h"
 
 namespace qb {
-gint64 qb_t0 = g_get_monotonic_time();
+
 namespace {
 
 constexpr guint kShowDelayMs = 1500;
@@ -29,7 +29,6 @@ GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue /
 
 // Answers one request of the app's own origin from the embedded table.
 void answer_frontend(WebKitURISchemeRequest* request, gpointer) {
-  std::fprintf(stderr, "T %.1f req %s\n", (g_get_monotonic_time()-qb_t0)/1000.0, webkit_uri_scheme_request_get_uri(request));
   const FrontendAnswer answer = resolve_frontend(webkit_uri_scheme_request_get_uri(request));
   if (!answer.file) {
     const std::string text = "asset not found: " + answer.path;
@@ -344,8 +343,6 @@ void GtkShell::create_main_window() {
   // Hidden, but realized and laid out at its size, so the page lays out
   // before the first show.
   gtk_widget_realize(GTK_WIDGET(window_));
-  std::fprintf(stderr, "T %.1f load\n", (g_get_monotonic_time()-qb_t0)/1000.0);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) { std::fprintf(stderr, "T %.1f load-changed %d\n", (g_get_monotonic_time()-qb_t0)/1000.0, (int)e); }), nullptr);
   webkit_web_view_load_uri(view_, options_.start_url.c_str());
 }
 
@@ -402,7 +399,6 @@ void GtkShell::place_main_window() {
 }
 
 void GtkShell::show_main_window_once() {
-  std::fprintf(stderr, "T %.1f show\n", (g_get_monotonic_time()-qb_t0)/1000.0);
   if (app_.state.window_shown.exchange(true)) return;
   if (!window_) return;
   gtk_widget_show(GTK_WIDGET(window_));
@@ -675,7 +671,6 @@ std::optional<std::string> GtkShell::pick_folder(const std::optional<std::string
 }
 
 void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  { gchar* r = jsc_value_to_string(value); std::fprintf(stderr, "T %.1f msg %.60s\n", (g_get_monotonic_time()-qb_t0)/1000.0, r + 32); g_free(r);}
   bridge_calls_.fetch_add(1);
   gchar* raw = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   const std::string text = raw ? raw : "";

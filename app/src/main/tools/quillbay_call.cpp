@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "dispatch/dispatcher.h"
+#include "gallery_dir.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   }
 
   qb::App app;
+  qb::set_gallery_dir(qb::find_gallery_dir());
   qb::init_app_state(app, qb::parse_launch_flags(switches));
 
   if (lines) return run_lines(app);
