@@ -2,8 +2,9 @@
 # Runs the built-in self-test in the real window under Xvfb, with fresh
 # configuration, state and temporary folders so no user's preferences are
 # touched, and fails unless the run writes a fresh report with no failed
-# test and no page error. A second check makes sure a page in a sandboxed
-# preview frame cannot reach the host.
+# test and no page error. A second program checks that a page in a sandboxed
+# preview frame cannot reach the host and that dropped files reach the page
+# as one "leave" and then the paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUILLBAY_BUILD:-build}
@@ -50,5 +51,5 @@ process.exit(report.failed === 0 && errors.length === 0 && (report.total ?? 0) >
 ' "$report" "$started"
 
 if [ -x "$build/quillbay-bridge-check" ]; then
-  timeout --kill-after=10 120 xvfb-run -a "$build/quillbay-bridge-check"
+  timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quillbay-bridge-check"
 fi

@@ -8,8 +8,9 @@ import { S, activeTab, activeProject, baseName, kindOrCode, pageTabOf, projectOf
 import { installSprite } from "./icons.js";
 import { noteDocChange, renderStrip, setPageHooks, setSideHooks, switchTo, syncMenu } from "./tabs.js";
 import { setDialogListener } from "./dialogs.js";
+import * as commands from "./commands.js";
 import {
-  divider, drawSide, initPanels, layout, openHelpFirstTopic, openHelpView, showRight, sideWanted, wireDivider,
+  divider, drawSide, initPanels, layout, openHelpFirstTopic, openHelpView, showRight, sideWanted,
 } from "./panels.js";
 
 export { layout, showRight };
@@ -31,7 +32,6 @@ const LOOKUP_TOPICS = [
 // the same way: a module leaves this table for the imports above as soon as
 // every build has it.
 const LATER_MODULES = {
-  commands: "./commands.js",
   flows: "./flows.js",
   preview: "./preview.js",
   link: "./link.js",
@@ -39,7 +39,7 @@ const LATER_MODULES = {
   help: "./help.js",
   inside: "./inside.js",
 };
-const mods = Object.fromEntries(Object.keys(LATER_MODULES).map((name) => [name, null]));
+const mods = { commands, ...Object.fromEntries(Object.keys(LATER_MODULES).map((name) => [name, null])) };
 
 function notInTable(error) {
   return error instanceof TypeError && /MIME|not a valid JavaScript/i.test(String(error.message));
@@ -321,14 +321,9 @@ async function boot() {
   }
 
   setSideHooks({ wanted: sideWanted, hiding: () => mods.link?.onHelpShown(), draw: drawSide });
-  if (mods.commands) {
-    mods.commands.wireScreens();
-    mods.commands.wireNative();
-  } else {
-    // The command wiring brings the divider with it; without it the divider
-    // still works.
-    wireDivider();
-  }
+  // The command wiring brings the divider with it.
+  commands.wireScreens({ whenEditor, mods });
+  commands.wireNative();
   wireModules();
   setDialogListener(onDialogChange);
   syncMenu();

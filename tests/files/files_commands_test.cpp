@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "dispatch/dispatcher.h"
+#include "support/dispatch_call.h"
 #include "support/temp_folder.h"
 
 namespace qb {
@@ -20,19 +21,8 @@ using testing::names_in;
 using testing::read_bytes;
 using testing::TempFolder;
 
-struct Answer {
-  bool ok;
-  Json value;
-};
-
-Answer call(App& app, const std::string& name, Json args) {
-  std::promise<Answer> done;
-  auto answered = done.get_future();
-  const bool handled = dispatch_command(
-      app, {name, std::move(args), Reply([&](bool ok, Json value) { done.set_value({ok, std::move(value)}); })});
-  EXPECT_TRUE(handled) << name;
-  return answered.get();
-}
+using testing::Answer;
+using testing::call;
 
 Json read_files(App& app, std::vector<std::string> paths) {
   Answer answer = call(app, "read_files", Json{{"paths", paths}});

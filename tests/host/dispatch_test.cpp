@@ -6,24 +6,13 @@
 #include "app.h"
 #include "dispatch/command_table.h"
 #include "dispatch/dispatcher.h"
+#include "support/dispatch_call.h"
 
 namespace qb {
 namespace {
 
-struct Answer {
-  bool handled;
-  bool ok;
-  Json value;
-};
-
-Answer call(App& app, const std::string& name, Json args) {
-  std::promise<std::pair<bool, Json>> done;
-  auto future = done.get_future();
-  bool handled = dispatch_command(
-      app, {name, std::move(args), Reply([&](bool ok, Json value) { done.set_value({ok, std::move(value)}); })});
-  auto [ok, value] = future.get();
-  return {handled, ok, value};
-}
+using testing::Answer;
+using testing::call;
 
 TEST(CommandTable, HoldsSixtyFourDistinctNames) {
   std::set<std::string_view> names;

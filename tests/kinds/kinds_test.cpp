@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dispatch_call.h"
+
 #include "app.h"
 #include "dispatch/dispatcher.h"
 #include "kinds/kinds.h"
@@ -9,21 +11,11 @@
 namespace qb {
 namespace {
 
-Json call_ok(App& app, const std::string& name, Json args) {
-  std::promise<std::pair<bool, Json>> done;
-  auto future = done.get_future();
-  const bool handled = dispatch_command(
-      app, {name, std::move(args), Reply([&](bool ok, Json value) { done.set_value({ok, std::move(value)}); })});
-  EXPECT_TRUE(handled) << name;
-  if (!handled) return nullptr;
-  auto [ok, value] = future.get();
-  EXPECT_TRUE(ok) << dump_json(value);
-  return value;
-}
+using testing::reply;
 
 TEST(AppConfig, HoldsTheTablesInDeclaredOrder) {
   App app;
-  const Json config = call_ok(app, "get_app_config", Json::object());
+  const Json config = reply(app, "get_app_config", Json::object());
   std::vector<std::string> keys;
   for (const auto& [key, value] : config.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"kinds", "codeKind", "languages", "scriptPolicy"}));

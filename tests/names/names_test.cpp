@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dispatch_call.h"
+#include "support/temp_folder.h"
+
 #include "app.h"
 #include "dispatch/dispatcher.h"
 #include "project/names.h"
@@ -17,27 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json call_ok(App& app, const std::string& name, Json args) {
-  std::promise<std::pair<bool, Json>> done;
-  auto future = done.get_future();
-  const bool handled = dispatch_command(
-      app, {name, std::move(args), Reply([&](bool ok, Json value) { done.set_value({ok, std::move(value)}); })});
-  EXPECT_TRUE(handled) << name;
-  if (!handled) return nullptr;
-  auto [ok, value] = future.get();
-  EXPECT_TRUE(ok) << dump_json(value);
-  return value;
-}
+using testing::reply;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qb-names-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  void touch(const std::string& name) const { std::ofstream(path / name) << "x"; }
-};
+using testing::TempFolder;
 
 TEST(CleanProjectName, Table) {
   const std::pair<std::string, std::string> cases[] = {
@@ -120,16 +105,16 @@ TEST(CheckName, AnswersThroughTheDispatcher) {
   };
   App app;
   for (const auto& c : cases) {
-    const Json reply = call_ok(app, "check_name", {{"old", c.old_name}, {"new", c.new_name}});
-    EXPECT_EQ(dump_json(reply), c.reply) << c.new_name;
+    const Json answer = reply(app, "check_name", {{"old", c.old_name}, {"new", c.new_name}});
+    EXPECT_EQ(dump_json(answer), c.reply) << c.new_name;
   }
 }
 
 TEST(CleanCommands, EchoTheSequenceNumber) {
   App app;
-  EXPECT_EQ(dump_json(call_ok(app, "clean_project_name", {{"raw", "aux"}, {"seq", 18446744073709551615ull}})),
+  EXPECT_EQ(dump_json(reply(app, "clean_project_name", {{"raw", "aux"}, {"seq", 18446744073709551615ull}})),
             R"({"name":"aux-project","seq":18446744073709551615})");
-  EXPECT_EQ(dump_json(call_ok(app, "clean_file_name", {{"raw", "My Best Page.HTML"}, {"seq", 7}})),
+  EXPECT_EQ(dump_json(reply(app, "clean_file_name", {{"raw", "My Best Page.HTML"}, {"seq", 7}})),
             R"({"stem":"my-best-page","seq":7})");
 }
 
@@ -159,12 +144,12 @@ TEST(FileNameFree, TabsOnly) {
 }
 
 TEST(FileNameFree, LooksAtTheFolderThroughTheDispatcher) {
-  TempDir dir;
-  dir.touch("index.html");
-  dir.touch(kComposed);
-  fs::create_directory(dir.path / "Pictures");
-  fs::create_symlink(dir.path / "nowhere", dir.path / "dangling.css");
-  dir.touch(std::string("bad\xff.txt"));
+  TempFolder dir;
+  dir.write("index.html", "x");
+  dir.write(kComposed, "x");
+  fs::create_directory(dir.path() / "Pictures");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.css");
+  dir.write(std::string("bad\xff.txt"), "x");
 
   struct Case {
     const char* file;
@@ -185,14 +170,14 @@ TEST(FileNameFree, LooksAtTheFolderThroughTheDispatcher) {
   };
   App app;
   for (const auto& c : cases) {
-    Json args = {{"tabs", Json::array()}, {"folder", dir.path.string()}, {"file", c.file}, {"except", c.except}};
-    EXPECT_EQ(call_ok(app, "file_name_free", args), c.free) << c.file;
+    Json args = {{"tabs", Json::array()}, {"folder", dir.path().string()}, {"file", c.file}, {"except", c.except}};
+    EXPECT_EQ(reply(app, "file_name_free", args), c.free) << c.file;
   }
   // A folder that cannot be listed leaves the name free.
-  EXPECT_EQ(call_ok(app, "file_name_free",
-                    {{"tabs", {"a.css"}}, {"folder", (dir.path / "gone").string()}, {"file", "b.css"}}),
+  EXPECT_EQ(reply(app, "file_name_free",
+                    {{"tabs", {"a.css"}}, {"folder", (dir.path() / "gone").string()}, {"file", "b.css"}}),
             true);
-  EXPECT_EQ(call_ok(app, "file_name_free", {{"tabs", {"a.css"}}, {"folder", nullptr}, {"file", "A.css"}}), false);
+  EXPECT_EQ(reply(app, "file_name_free", {{"tabs", {"a.css"}}, {"folder", nullptr}, {"file", "A.css"}}), false);
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ std::string as_text(std::span<const unsigned char> bytes) {
 // gallery folder is set once, so every test of this program shares one
 // scratch gallery, known to the host as well.
 const fs::path& gallery() {
-  static TempDir* dir = [] {
-    auto* made = new TempDir;
-    fs::create_directory(made->path / "pictures");
-    set_gallery_dir(made->path);
+  static TempFolder* dir = [] {
+    auto* made = new TempFolder;
+    fs::create_directory(made->path() / "pictures");
+    set_gallery_dir(made->path());
     return made;
   }();
-  return dir->path;
+  return dir->path();
 }
 
 TEST(BuiltinPictures, AreTheCommittedJpegFiles) {
@@ -75,15 +75,15 @@ TEST(GalleryPictures, NeedAKnownGallery) {
 
 TEST(GalleryPictures, AreSavedFromTheHostsGallery) {
   std::ofstream(gallery() / "pictures" / "forest-2.webp", std::ios::binary) << "RIFF-2";
-  TempDir place;
+  TempFolder place;
   App app;
   const Answer answer = call(app, "save_project",
-                             {{"parent", place.path.string()},
+                             {{"parent", place.path().string()},
                               {"name", "Trees"},
                               {"files", Json::parse(R"([["forest-2.webp", "", true], ["tree.jpg", "", true]])")}});
   ASSERT_TRUE(answer.ok) << dump_json(answer.value);
-  EXPECT_EQ(read_bytes(place.path / "Trees" / "forest-2.webp"), "RIFF-2");
-  EXPECT_EQ(read_bytes(place.path / "Trees" / "tree.jpg"), as_text(*picture_bytes("tree.jpg", {})));
+  EXPECT_EQ(read_bytes(place.path() / "Trees" / "forest-2.webp"), "RIFF-2");
+  EXPECT_EQ(read_bytes(place.path() / "Trees" / "tree.jpg"), as_text(*picture_bytes("tree.jpg", {})));
 }
 
 TEST(GalleryPictures, AFailedReadIsTriedAgainLater) {

@@ -18,7 +18,7 @@ std::string builtin(const char* name) {
 }
 
 TEST(SaveProject, WritesEveryFileInItsOwnFormInTheGivenOrder) {
-  TempDir dir;
+  TempFolder dir;
   App app;
   const Json files = Json::parse(R"([
     ["index.html", "<p>Hi</p>\n"],
@@ -27,9 +27,9 @@ TEST(SaveProject, WritesEveryFileInItsOwnFormInTheGivenOrder) {
     {"name": "sun.jpg", "picture": true, "text": "ignored"},
     ["about.html", null, null, null, null, null]
   ])");
-  const Answer answer = call(app, "save_project", save_args(dir.path, "  My Site ", files));
+  const Answer answer = call(app, "save_project", save_args(dir.path(), "  My Site ", files));
   ASSERT_TRUE(answer.ok) << dump_json(answer.value);
-  const std::string folder = (dir.path / "My Site").string();
+  const std::string folder = (dir.path() / "My Site").string();
   EXPECT_EQ(answer.value, Json({{"folder", folder},
                                 {"paths",
                                  {folder + "/index.html", folder + "/style.css", folder + "/notes.txt",
@@ -44,29 +44,29 @@ TEST(SaveProject, WritesEveryFileInItsOwnFormInTheGivenOrder) {
       {"My Site/sun.jpg", builtin("sun.jpg")},
       {"My Site/about.html", ""},
   };
-  EXPECT_EQ(read_tree(dir.path), expected);
+  EXPECT_EQ(read_tree(dir.path()), expected);
 }
 
 TEST(SaveProject, AnExistingFolderIsLeftAlone) {
-  TempDir dir;
+  TempFolder dir;
   dir.write("My Site/index.html", "old");
   App app;
   const Answer answer =
-      call(app, "save_project", save_args(dir.path, "My Site", Json::parse(R"([["index.html", "new"]])")));
+      call(app, "save_project", save_args(dir.path(), "My Site", Json::parse(R"([["index.html", "new"]])")));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, "folder_exists");
-  EXPECT_EQ(read_tree(dir.path),
+  EXPECT_EQ(read_tree(dir.path()),
             (std::map<std::string, std::string>{{"My Site", "folder"}, {"My Site/index.html", "old"}}));
 }
 
 TEST(SaveProject, RefusesUnusableNamesAndParentsBeforeMakingAnything) {
-  TempDir dir;
+  TempFolder dir;
   dir.write("a-file", "x");
   const std::pair<std::string, std::string> cases[] = {
-      {dir.path.string(), "..."},
-      {dir.path.string(), " \t "},
-      {(dir.path / "missing").string(), "Site"},
-      {(dir.path / "a-file").string(), "Site"},
+      {dir.path().string(), "..."},
+      {dir.path().string(), " \t "},
+      {(dir.path() / "missing").string(), "Site"},
+      {(dir.path() / "a-file").string(), "Site"},
       {"relative/place", "Site"},
       {"", "Site"},
   };
@@ -77,8 +77,8 @@ TEST(SaveProject, RefusesUnusableNamesAndParentsBeforeMakingAnything) {
     EXPECT_EQ(answer.value, "cannot_write") << parent << " " << name;
   }
   // The bridge refuses a NUL in a path; the core refuses it too.
-  EXPECT_FALSE(save_project(dir.path.string() + std::string("\0/x", 3), "Site", {}, {}));
-  EXPECT_EQ(read_tree(dir.path), (std::map<std::string, std::string>{{"a-file", "x"}}));
+  EXPECT_FALSE(save_project(dir.path().string() + std::string("\0/x", 3), "Site", {}, {}));
+  EXPECT_EQ(read_tree(dir.path()), (std::map<std::string, std::string>{{"a-file", "x"}}));
 }
 
 TEST(SaveProject, ABadThirdFileLeavesNoTrace) {
@@ -98,19 +98,19 @@ TEST(SaveProject, ABadThirdFileLeavesNoTrace) {
   };
   App app;
   for (const Json& bad : bad_files) {
-    TempDir dir;
+    TempFolder dir;
     Json files = Json::array({Json::array({"index.html", "<p>one</p>"}), Json::array({"style.css", "p{}"}), bad});
-    const Answer answer = call(app, "save_project", save_args(dir.path, "Site", files));
+    const Answer answer = call(app, "save_project", save_args(dir.path(), "Site", files));
     EXPECT_FALSE(answer.ok) << dump_json(bad);
     EXPECT_EQ(answer.value, "cannot_write") << dump_json(bad);
-    EXPECT_TRUE(read_tree(dir.path).empty()) << dump_json(bad);
+    EXPECT_TRUE(read_tree(dir.path()).empty()) << dump_json(bad);
   }
 }
 
 TEST(SaveProject, UndoKeepsWhatItDidNotMake) {
   // A folder that someone else filled is not removed by the undo.
-  TempDir dir;
-  const fs::path folder = dir.path / "Site";
+  TempFolder dir;
+  const fs::path folder = dir.path() / "Site";
   fs::create_directory(folder);
   dir.write("Site/.DS_Store", "finder");
   dir.write("Site/theirs.txt", "keep");
@@ -122,7 +122,7 @@ TEST(SaveProject, UndoKeepsWhatItDidNotMake) {
   auto written = write_named_files(folder, files, MustNotExist::Yes, undo, {});
   ASSERT_FALSE(written);
   undo_created(undo);
-  EXPECT_EQ(read_tree(dir.path), (std::map<std::string, std::string>{{"Site", "folder"}, {"Site/theirs.txt", "keep"}}));
+  EXPECT_EQ(read_tree(dir.path()), (std::map<std::string, std::string>{{"Site", "folder"}, {"Site/theirs.txt", "keep"}}));
 }
 
 TEST(NamedFileRecord, RejectsWhatIsNotANamedFile) {
@@ -139,14 +139,14 @@ TEST(NamedFileRecord, RejectsWhatIsNotANamedFile) {
        "invalid args `files` for command `save_project`: invalid type: string \"yes\", expected a boolean"},
       {R"(["a", 5])", "invalid args `files` for command `save_project`: invalid type: integer `5`, expected a string"},
   };
-  TempDir dir;
+  TempFolder dir;
   App app;
   for (const auto& [record, rejection] : cases) {
-    const Answer answer = call(app, "save_project", save_args(dir.path, "Site", Json::array({Json::parse(record)})));
+    const Answer answer = call(app, "save_project", save_args(dir.path(), "Site", Json::array({Json::parse(record)})));
     EXPECT_FALSE(answer.ok) << record;
     EXPECT_EQ(answer.value, rejection) << record;
   }
-  EXPECT_TRUE(read_tree(dir.path).empty());
+  EXPECT_TRUE(read_tree(dir.path()).empty());
 }
 
 }  // namespace

@@ -18,28 +18,16 @@
 #include "app.h"
 #include "dispatch/dispatcher.h"
 #include "files/fs_counters.h"
+#include "support/dispatch_call.h"
+#include "support/temp_folder.h"
 
 namespace qb::scan_test {
 
 namespace fs = std::filesystem;
+using testing::Answer;
+using testing::call;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qb-scan-XXXXXX").native();
-    // Canonical, so answers that resolve paths compare equal to ours.
-    root_ = fs::canonical(fs::path(::mkdtemp(pattern.data())));
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const fs::path& path() const { return root_; }
-  fs::path operator/(std::string_view name) const { return root_ / name; }
-
- private:
-  fs::path root_;
-};
+using testing::TempFolder;
 
 inline void write_file(const fs::path& path, std::string_view bytes) {
   fs::create_directories(path.parent_path());
@@ -55,29 +43,6 @@ inline void set_time(const fs::path& path, std::uint64_t ms) {
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(ms / 1000);
   times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-struct Answer {
-  bool ok = false;
-  Json value;
-};
-
-// A command through the dispatcher; fails the test rather than hang when a
-// body blocks (a FIFO opened for reading would).
-inline Answer call(App& app, const std::string& name, Json args) {
-  auto done = std::make_shared<std::promise<Answer>>();
-  auto future = done->get_future();
-  const bool handled =
-      dispatch_command(app, {name, std::move(args), Reply([done](bool ok, Json value) {
-                               done->set_value({ok, std::move(value)});
-                             })});
-  EXPECT_TRUE(handled) << name;
-  if (!handled) return {};
-  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << name << " did not answer";
-    std::abort();
-  }
-  return future.get();
 }
 
 struct Counts {

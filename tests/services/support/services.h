@@ -13,32 +13,10 @@
 
 #include "app.h"
 #include "dispatch/dispatcher.h"
+#include "support/dispatch_call.h"
 #include "platform.h"
 
 namespace qb::testing {
-
-struct Answer {
-  bool handled = false;
-  bool ok = false;
-  Json value;
-};
-
-inline Answer call(App& app, const std::string& name, Json args = Json::object()) {
-  std::promise<std::pair<bool, Json>> done;
-  auto future = done.get_future();
-  const bool handled = dispatch_command(
-      app, {name, std::move(args), Reply([&](bool ok, Json value) { done.set_value({ok, std::move(value)}); })});
-  auto [ok, value] = future.get();
-  return {handled, ok, std::move(value)};
-}
-
-// The reply of a call that must be answered, not rejected.
-inline Json reply(App& app, const std::string& name, Json args = Json::object()) {
-  Answer answer = call(app, name, std::move(args));
-  EXPECT_TRUE(answer.handled) << name;
-  EXPECT_TRUE(answer.ok) << name << ": " << answer.value.dump();
-  return answer.value;
-}
 
 inline std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

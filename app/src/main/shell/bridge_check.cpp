@@ -7,12 +7,19 @@
 // exactly the one call of the app's page and a folder the probe aimed at is
 // byte for byte as it was.
 //
+// Then it drags two files from a second window onto the page with the X
+// test extension and checks that the page heard exactly "leave" and then the
+// dropped paths, although GTK reports the drop's own leave first.
+//
 // The preview scheme here serves only the probe page; the real preview
 // serves learner pages through the same scheme, frame and bridge.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +43,9 @@ constexpr const char* kCheckPage = R"HTML(<!doctype html>
 
 constexpr const char* kCheckScript = R"JS(const results = { bridge: false, control: null, probe: null };
 const bridge = globalThis.__quillbayBridge;
+globalThis.__dropEvents = [];
+bridge.listen("drag-state", (event) => __dropEvents.push("drag-state " + event.payload));
+bridge.listen("files-dropped", (event) => __dropEvents.push("files-dropped " + JSON.stringify(event.payload)));
 results.bridge = typeof bridge?.invoke === "function";
 let done = false;
 const finish = () => {
@@ -128,7 +138,14 @@ struct Check {
   qb::App* app = nullptr;
   qb::GtkShell* shell = nullptr;
   int status = 1;
+  bool probe_passed = false;
+  GtkWidget* source = nullptr;
+  int step = 0;
 };
+
+// The two files the drag carries, one with a blank in its name.
+constexpr const char* kDroppedUris = "file:///tmp/drop%20check/a.html\r\nfile:///tmp/drop%20check/b%20c.css\r\n";
+constexpr const char* kDroppedJson = R"(["/tmp/drop check/a.html","/tmp/drop check/b c.css"])";
 
 void answer(WebKitURISchemeRequest* request, const std::string& bytes, const char* type, bool policy) {
   GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(bytes.data(), bytes.size()), bytes.size(), g_free);
@@ -176,9 +193,79 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
   return text;
 }
 
+void fake_pointer(GtkWidget* widget, int x, int y) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(widget));
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XFlush(display);
+}
+
+void fake_button(GtkWidget* widget, bool down) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(widget));
+  XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+// One step of the drag every 50 ms: press in the source window, move in
+// small steps onto the page, let go, then ask the page what it heard.
+gboolean drag_step(gpointer data) {
+  auto* check = static_cast<Check*>(data);
+  GtkWidget* source = check->source;
+  const int step = check->step++;
+  if (step == 0) {
+    fake_pointer(source, 50, 50);
+  } else if (step == 1) {
+    fake_button(source, true);
+  } else if (step < 30) {
+    fake_pointer(source, 50 + step * 20, 50 + step * 8);  // ends well inside the page
+  } else if (step == 30) {
+    fake_button(source, false);
+  } else if (step == 50) {
+    webkit_web_view_evaluate_javascript(check->shell->web_view(),
+                                        "document.title = 'drops ' + JSON.stringify(__dropEvents);", -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void start_drag(Check* check) {
+  GtkWindow* main = check->shell->window();
+  gtk_window_move(main, 300, 0);
+  gtk_window_resize(main, 960, 600);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "drag source");
+  gtk_window_move(GTK_WINDOW(window), 0, 0);
+  gtk_window_set_default_size(GTK_WINDOW(window), 200, 200);
+  GtkWidget* box = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(window), box);
+  GtkTargetEntry uris{const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_source_set(box, GDK_BUTTON1_MASK, &uris, 1, GDK_ACTION_COPY);
+  g_signal_connect(box, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer) {
+                     gtk_selection_data_set(selection, gdk_atom_intern_static_string("text/uri-list"), 8,
+                                            reinterpret_cast<const guchar*>(kDroppedUris),
+                                            static_cast<gint>(std::strlen(kDroppedUris)));
+                   }),
+                   nullptr);
+  gtk_widget_show_all(window);
+  check->source = window;
+  g_timeout_add(50, drag_step, check);
+}
+
 void on_title(GObject* view, GParamSpec*, gpointer data) {
   auto* check = static_cast<Check*>(data);
   const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+  if (title && std::string_view(title).starts_with("drops ")) {
+    const std::string heard = std::string(title).substr(6);
+    const qb::Json expected = {"drag-state enter", "drag-state leave", std::string("files-dropped ") + kDroppedJson};
+    const bool dropped_ok = qb::Json::parse(heard, nullptr, false) == expected;
+    std::printf("drop check: the page heard %s\n", heard.c_str());
+    if (!dropped_ok) std::fprintf(stderr, "drop check: wanted %s\n", expected.dump().c_str());
+    check->status = check->probe_passed && dropped_ok ? 0 : 1;
+    g_application_quit(G_APPLICATION(g_application_get_default()));
+    return;
+  }
   if (!title || !std::string_view(title).starts_with("done ")) return;
   const qb::Json results = qb::Json::parse(std::string(title).substr(5), nullptr, false);
   std::printf("bridge check: %s\n", title);
@@ -190,8 +277,8 @@ void on_title(GObject* view, GParamSpec*, gpointer data) {
                  static_cast<unsigned long long>(check->shell->bridge_calls()));
     ok = false;
   }
-  check->status = ok ? 0 : 1;
-  g_application_quit(G_APPLICATION(g_application_get_default()));
+  check->probe_passed = ok;
+  start_drag(check);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "dispatch/dispatcher.h"
 #include "files/paths.h"
 #include "frontend.h"
+#include "kinds/kinds.h"
 #include "launch_flags.h"
 #include "menu_bar.h"
 #include "pending_opens.h"
@@ -619,11 +620,32 @@ struct PickRequest {
 
 void run_picker(GtkWindow* parent, std::shared_ptr<PickRequest> request) {
   const bool folder = request->action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(folder ? "Choose a folder" : "Open", parent,
+  // Neither dialog has a title of its own; the system names them.
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(nullptr, parent,
                                                               request->action, folder ? "_Choose" : "_Open",
                                                               "_Cancel");
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request->multiple);
-  if (request->start) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request->start->c_str());
+  if (!folder) {
+    GtkFileFilter* all = gtk_file_filter_new();
+    gtk_file_filter_set_name(all, "All files");
+    gtk_file_filter_add_pattern(all, "*");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), all);
+    GtkFileFilter* web = gtk_file_filter_new();
+    gtk_file_filter_set_name(web, "Web pages and style files");
+    for (const FileKind& kind : KINDS)
+      for (const auto extension : kind.extensions) {
+        // Patterns are case-sensitive; the kinds match any letter case.
+        std::string pattern = "*.";
+        for (char c : extension) {
+          const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          pattern += upper == c ? std::string(1, c) : std::string("[") + c + upper + "]";
+        }
+        gtk_file_filter_add_pattern(web, pattern.c_str());
+      }
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), web);
+  }
+  if (request->start && g_file_test(request->start->c_str(), G_FILE_TEST_IS_DIR))
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), request->start->c_str());
   auto* held = new std::shared_ptr<PickRequest>(std::move(request));
   g_signal_connect_data(
       chooser, "response",
