@@ -5,6 +5,7 @@
 # test and no page error. A second program checks that a page in a sandboxed
 # preview frame cannot reach the host and that dropped files reach the page
 # as one "leave" and then the paths.
+# A third checks that the native menu's keys reach the page exactly once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUILLBAY_BUILD:-build}
@@ -52,4 +53,8 @@ process.exit(report.failed === 0 && errors.length === 0 && (report.total ?? 0) >
 
 if [ -x "$build/quillbay-bridge-check" ]; then
   timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quillbay-bridge-check"
+fi
+
+if [ -x "$build/quillbay-menu-check" ]; then
+  timeout --kill-after=10 120 xvfb-run -a "$build/quillbay-menu-check"
 fi

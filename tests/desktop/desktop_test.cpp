@@ -7,43 +7,14 @@
 #include "app.h"
 #include "commands/commands.h"
 #include "platform.h"
+#include "support/fake_platform.h"
 
 namespace qb {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Records what would have reached the desktop.
-class FakeDesktop : public Platform {
- public:
-  std::vector<std::string> opened_uris, shown_folders, browser_pages, clipboard;
-
-  void post_to_main(std::function<void()> work) override { work(); }
-  void emit_event(const std::string&, Json) override {}
-  void show_window_once() override {}
-  void quit_app() override {}
-  bool minimize() override { return false; }
-  bool set_window_size(double, double) override { return false; }
-  std::optional<WindowState> window_state() override { return std::nullopt; }
-  bool copy_text(const std::string& text) override {
-    clipboard.push_back(text);
-    return true;
-  }
-  bool open_uri(const std::string& uri) override {
-    opened_uris.push_back(uri);
-    return true;
-  }
-  bool show_folder(const std::string& folder) override {
-    shown_folders.push_back(folder);
-    return true;
-  }
-  bool open_page_in_browser(const std::string& path) override {
-    browser_pages.push_back(path);
-    return true;
-  }
-  std::vector<std::string> pick_files() override { return {}; }
-  std::optional<std::string> pick_folder(const std::optional<std::string>&) override { return std::nullopt; }
-};
+using testing::FakePlatform;
 
 class DesktopActions : public ::testing::Test {
  protected:
@@ -68,7 +39,7 @@ class DesktopActions : public ::testing::Test {
 
   fs::path top;
   App app;
-  FakeDesktop desktop;
+  FakePlatform desktop;
 };
 
 TEST_F(DesktopActions, OpenExternalLetsOnlyWebAddressesOut) {

@@ -14,6 +14,7 @@
 #include "app.h"
 #include "dispatch/dispatcher.h"
 #include "support/dispatch_call.h"
+#include "support/fake_platform.h"
 #include "platform.h"
 
 namespace qb::testing {
@@ -59,38 +60,6 @@ class FreshFolders : public ::testing::Test {
 
  private:
   std::filesystem::path root_;
-};
-
-// A window that records what the commands asked of it.
-class FakePlatform : public Platform {
- public:
-  std::vector<std::pair<std::string, Json>> events;
-  int quits = 0;
-  int brought_forward = 0;
-  int minimizes = 0;
-  std::vector<std::pair<double, double>> sizes;
-  std::optional<WindowState> state = WindowState{};
-  bool answer = true;
-
-  void post_to_main(std::function<void()> work) override { work(); }
-  void emit_event(const std::string& name, Json payload) override { events.emplace_back(name, std::move(payload)); }
-  void show_window_once() override {}
-  void quit_app() override { ++quits; }
-  void bring_forward() override { ++brought_forward; }
-  bool minimize() override {
-    ++minimizes;
-    return answer;
-  }
-  bool set_window_size(double width, double height) override {
-    sizes.emplace_back(width, height);
-    return answer;
-  }
-  std::optional<WindowState> window_state() override { return state; }
-  bool copy_text(const std::string&) override { return true; }
-  bool open_uri(const std::string&) override { return true; }
-  bool show_folder(const std::string&) override { return true; }
-  std::vector<std::string> pick_files() override { return {}; }
-  std::optional<std::string> pick_folder(const std::optional<std::string>&) override { return std::nullopt; }
 };
 
 inline LaunchFlags test_run_flags() {

@@ -266,7 +266,9 @@ GtkShell::~GtkShell() {
 }
 
 void GtkShell::create_main_window() {
-  context_ = webkit_web_context_new();
+  // Nothing of the page is kept on disk: its state lives in the host, and a
+  // test run must leave no cache or storage behind.
+  context_ = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   auto app_scheme = options_.app_scheme ? options_.app_scheme : answer_frontend;
   auto preview_scheme = options_.preview_scheme ? options_.preview_scheme : answer_nothing;
