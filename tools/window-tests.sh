@@ -51,9 +51,8 @@ console.log(`self-test: ${report.passed} passed, ${report.failed} failed, ${erro
 process.exit(report.failed === 0 && errors.length === 0 && (report.total ?? 0) > 0 ? 0 : 1);
 ' "$report" "$started"
 
-if [ -x "$build/quillbay-bridge-check" ]; then
-  timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quillbay-bridge-check"
-fi
+# Built with the window, so it is never skipped: a missing check is a failure.
+timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quillbay-bridge-check"
 
 if [ -x "$build/quillbay-menu-check" ]; then
   timeout --kill-after=10 120 xvfb-run -a "$build/quillbay-menu-check"

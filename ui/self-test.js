@@ -7,6 +7,7 @@ import { assert, createRunner, eq, filterOf, makeReport, makeSettle, until, wait
 import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
+import { commandsTests } from "./tests/commands-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -70,6 +71,7 @@ export async function run(ctx) {
   await shellTests(helpers);
   await frontendTests(helpers);
   await editorTests(helpers);
+  await commandsTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }

@@ -58,6 +58,28 @@ TEST(PathArguments, TextsThatAreNoPathsMayHoldANul) {
   EXPECT_TRUE(answer.ok) << answer.value.dump();
 }
 
+// A reply channel dropped without an answer (a body that ended abnormally,
+// a task thrown away) still settles the page's promise, with a rejection.
+TEST(ReplyChannel, DroppedUnansweredRejectsOnceAndAnsweredOnlyOnce) {
+  std::vector<std::pair<bool, qb::Json>> seen;
+  {
+    qb::Reply reply([&seen](bool ok, qb::Json value) { seen.emplace_back(ok, std::move(value)); });
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].first);
+  EXPECT_TRUE(seen[0].second.is_string());
+
+  seen.clear();
+  {
+    qb::Reply reply([&seen](bool ok, qb::Json value) { seen.emplace_back(ok, std::move(value)); });
+    reply.resolve(1);
+    reply.reject("late");
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].first);
+  EXPECT_EQ(seen[0].second, qb::Json(1));
+}
+
 TEST(SessionToken, TwoSipHashesOfTheEmptyInput) {
   struct Case {
     std::uint64_t k0, k1;

@@ -1,5 +1,6 @@
 #include "files/text_codec.h"
 
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,36 +42,89 @@ std::optional<LineEnding> parse_line_ending(std::string_view word) {
   return std::nullopt;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  const char* p = bytes.data();
+namespace {
+
+// Whether a NUL byte ends a UTF-8 check: it does for decoding a file (a NUL
+// means the file is not text), not for checking editor text.
+enum class NulStops { No, Yes };
+
+// The index of the first byte from `i` on that is not plain ASCII (0x80 or
+// above, or NUL when NUL stops), or `size`.
+std::size_t skip_ascii(const char* p, std::size_t i, std::size_t size, NulStops nul) {
+#if defined(__SSE2__)
+  // Web files are nearly all ASCII: 64 bytes are tested with one branch, and
+  // the NUL test rides along so a file is read once, not twice. A byte is
+  // NUL when the smallest of four bytes at one place is 0.
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [p](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  while (i + 64 <= size) {
+    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    __m128i special = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    if (nul == NulStops::Yes) {
+      const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+      special = _mm_or_si128(special, _mm_cmpeq_epi8(least, zero));
+    }
+    if (_mm_movemask_epi8(special) != 0) break;
+    i += 64;
+  }
+  while (i + 16 <= size) {
+    __m128i block = load(i);
+    if (nul == NulStops::Yes) block = _mm_or_si128(block, _mm_cmpeq_epi8(block, zero));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(block))) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
+  for (; i < size; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    if (b >= 0x80 || (b == 0 && nul == NulStops::Yes)) return i;
+  }
+  return size;
+}
+
+struct Utf8Check {
+  enum Stop { End, Nul, Invalid } stop;
+  std::size_t at;  // where it stopped
+};
+
+// Checks the bytes as UTF-8 (no overlongs, no surrogates, at most U+10FFFF)
+// in one pass, stopping at the first NUL when NUL stops.
+Utf8Check check_utf8(std::string_view bytes, NulStops nul) {
+  const char* const p = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t i = 0;
-  while (i < size) {
-    // Most web files are nearly all ASCII: skip such bytes sixteen at a time.
-#if defined(__SSE2__)
-    while (i + 16 <= size) {
-      const auto mask = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
-      if (mask) {
-        i += static_cast<std::size_t>(__builtin_ctz(mask));
-        break;
-      }
-      i += 16;
+  while (true) {
+    i = skip_ascii(p, i, size, nul);
+    if (i == size) return {Utf8Check::End, i};
+    if (p[i] == 0) return {Utf8Check::Nul, i};
+    // A run of characters outside ASCII, as in text that is not English.
+    while (i < size && static_cast<unsigned char>(p[i]) >= 0x80) {
+      char32_t cp;
+      const std::size_t n = utf8_sequence(bytes.substr(i), cp);
+      if (n == 0) return {Utf8Check::Invalid, i};
+      i += n;
     }
-#endif
-    while (i < size && static_cast<unsigned char>(p[i]) < 0x80) ++i;
-    if (i >= size) break;
-    char32_t cp;
-    const std::size_t n = utf8_sequence(bytes.substr(i), cp);
-    if (n == 0) return false;
-    i += n;
   }
-  return true;
 }
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) { return check_utf8(bytes, NulStops::No).stop == Utf8Check::End; }
 
 namespace {
 
-bool has_nul(const std::uint8_t* p, std::size_t size) { return std::memchr(p, 0, size) != nullptr; }
+bool has_nul(std::string_view bytes) { return std::memchr(bytes.data(), 0, bytes.size()) != nullptr; }
+
+// The UTF-8 checks of decoding a file: a NUL anywhere gives NotText, even
+// after an invalid sequence (then the rest is searched for one).
+std::optional<FileError> utf8_fault(std::string_view text) {
+  const Utf8Check check = check_utf8(text, NulStops::Yes);
+  switch (check.stop) {
+    case Utf8Check::End: return std::nullopt;
+    case Utf8Check::Nul: return FileError::NotText;
+    case Utf8Check::Invalid: break;
+  }
+  return has_nul(text.substr(check.at)) ? FileError::NotText : FileError::OtherEncoding;
+}
 
 char* put_utf8(char* out, char32_t cp) {
   if (cp < 0x80) {
@@ -97,6 +151,31 @@ char16_t unit_at(const std::uint8_t* p, std::size_t i) {
   return static_cast<char16_t>(Little ? (a | (b << 8)) : ((a << 8) | b));
 }
 
+// Copies units from `i` on while they come in blocks of sixteen ASCII
+// characters (no NUL), one byte each, and answers where it stopped. Markup
+// is mostly ASCII even in other languages, so most of a file goes sixteen
+// units at a time; the rest is left to the unit-by-unit decoder.
+template <bool Little>
+std::size_t copy_ascii_units(const std::uint8_t* p, std::size_t i, std::size_t units, char*& out) {
+#if defined(__SSE2__)
+  auto load = [p](std::size_t unit) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * unit));
+    return Little ? v : _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  };
+  // As signed numbers, units of 0x8000 and above are negative, so two
+  // comparisons find the ones in 1 to 0x7F.
+  auto ascii = [](__m128i v) {
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_setzero_si128()), _mm_cmplt_epi16(v, _mm_set1_epi16(0x80)));
+  };
+  for (; i + 16 <= units; i += 16, out += 16) {
+    const __m128i a = load(i), b = load(i + 8);
+    if (_mm_movemask_epi8(_mm_and_si128(ascii(a), ascii(b))) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+  }
+#endif
+  return i;
+}
+
 // One pass: a NUL unit anywhere wins over every other fault, then an odd
 // length, then an unpaired surrogate.
 template <bool Little>
@@ -110,21 +189,28 @@ Result<DecodedText> decode_utf16(ByteView bytes, TextEncoding encoding) {
   char* w = out.text.data();
   bool unpaired = false;
   std::size_t i = 0;
-  for (; i < units; ++i) {
-    const char16_t u = unit_at<Little>(p, i);
-    if (u < 0x80) {
-      if (u == 0) return FileError::NotText;
-      *w++ = static_cast<char>(u);
-    } else if (u < 0xD800 || u > 0xDFFF) {
-      w = put_utf8(w, u);
-    } else if (u <= 0xDBFF && i + 1 < units && unit_at<Little>(p, i + 1) >= 0xDC00 &&
-               unit_at<Little>(p, i + 1) <= 0xDFFF) {
-      const char16_t low = unit_at<Little>(p, i + 1);
-      w = put_utf8(w, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+  while (i < units && !unpaired) {
+    i = copy_ascii_units<Little>(p, i, units, w);
+    // The sixteen units that stopped the copy, one by one (a pair may end
+    // one unit further).
+    const std::size_t stop = std::min(units, i + 16);
+    while (i < stop) {
+      const char16_t u = unit_at<Little>(p, i);
+      if (u < 0x80) {
+        if (u == 0) return FileError::NotText;
+        *w++ = static_cast<char>(u);
+      } else if (u < 0xD800 || u > 0xDFFF) {
+        w = put_utf8(w, u);
+      } else if (u <= 0xDBFF && i + 1 < units && unit_at<Little>(p, i + 1) >= 0xDC00 &&
+                 unit_at<Little>(p, i + 1) <= 0xDFFF) {
+        const char16_t low = unit_at<Little>(p, i + 1);
+        w = put_utf8(w, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+      } else {
+        unpaired = true;
+        break;
+      }
       ++i;
-    } else {
-      unpaired = true;
-      break;
     }
   }
   for (; i < units; ++i) {
@@ -154,19 +240,17 @@ bool utf8_mark(ByteView bytes) {
 
 Result<DecodedText> decode_text(ByteView bytes) {
   if (auto encoding = utf16_mark(bytes)) return decode_utf16(bytes, *encoding);
-  if (has_nul(bytes.data(), bytes.size())) return FileError::NotText;
   const bool bom = utf8_mark(bytes);
-  std::string_view text = as_chars(bytes.subspan(bom ? 3 : 0));
-  if (!is_valid_utf8(text)) return FileError::OtherEncoding;
+  const std::string_view text = as_chars(bytes.subspan(bom ? 3 : 0));
+  if (auto fault = utf8_fault(text)) return *fault;
   return DecodedText{std::string(text), bom, TextEncoding::Utf8};
 }
 
 Result<DecodedText> decode_text(std::string&& bytes) {
   const ByteView view = as_bytes(bytes);
   if (auto encoding = utf16_mark(view)) return decode_utf16(view, *encoding);
-  if (has_nul(view.data(), view.size())) return FileError::NotText;
   const bool bom = utf8_mark(view);
-  if (!is_valid_utf8(std::string_view(bytes).substr(bom ? 3 : 0))) return FileError::OtherEncoding;
+  if (auto fault = utf8_fault(std::string_view(bytes).substr(bom ? 3 : 0))) return *fault;
   if (bom) bytes.erase(0, 3);
   return DecodedText{std::move(bytes), bom, TextEncoding::Utf8};
 }

@@ -3,10 +3,12 @@
 // thread and runs the GTK event loop, which creates the main window hidden
 // and runs setup.
 #include <gio/gio.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "app.h"
 #include "app_config.h"
+#include "close_flow.h"
 #include "frontend.h"
 #include "gallery_dir.h"
 #include "launch_flags.h"
@@ -86,6 +89,17 @@ void setup_app(Startup& start) {
   start.shell->place_main_window();
 }
 
+// The system asking the program to end (a terminal's Ctrl+C, a session
+// ending, kill) is an exit request: like the close button it becomes a close
+// request, so nothing unsaved is lost behind the page's back. A second
+// request while a quit is under way quits at once.
+gboolean on_exit_signal(gpointer data) {
+  auto& start = *static_cast<Startup*>(data);
+  if (start.set_up) qb::request_close(*start.app);
+  else _exit(0);  // nothing exists yet that could hold unsaved work
+  return G_SOURCE_CONTINUE;
+}
+
 gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
   auto& start = *static_cast<Startup*>(data);
   if (g_application_command_line_get_is_remote(command_line)) {
@@ -113,7 +127,8 @@ int main(int argc, char** argv) {
   qb::queue_launch_paths(start.flags.args);
   start.session_token = qb::make_session_token();
 
-  const bool unique = !qb::is_test_run(start.flags) && session_bus_answers();
+  const bool has_bus = session_bus_answers();
+  const bool unique = !qb::is_test_run(start.flags) && has_bus;
   GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
   if (!unique) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
   GtkApplication* gtk_app = gtk_application_new(std::string(qb::kIdentifier).c_str(), flags);
@@ -124,11 +139,14 @@ int main(int argc, char** argv) {
   // The state outlives every worker and posted task: it is never destroyed,
   // the process ends with _exit once the loop is over.
   auto* app = new qb::App();
-  auto* shell = new qb::GtkShell(*app, gtk_app);
+  qb::ShellOptions options;
+  options.follow_portal = has_bus;
+  auto* shell = new qb::GtkShell(*app, gtk_app, options);
   app->platform = shell;
   start.app = app;
   start.shell = shell;
   g_signal_connect(gtk_app, "command-line", G_CALLBACK(on_command_line), &start);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_exit_signal, &start);
 
   const int status = g_application_run(G_APPLICATION(gtk_app), argc, argv);
   std::fflush(stdout);

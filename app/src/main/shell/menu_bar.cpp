@@ -17,8 +17,16 @@ struct ItemData {
   std::string id;
 };
 
-void on_item_activate(GtkMenuItem*, gpointer data) {
+void on_item_activate(GtkMenuItem* self, gpointer data) {
   auto* item = static_cast<ItemData*>(data);
+  if (GTK_IS_CHECK_MENU_ITEM(self)) {
+    // GTK has flipped the check already. A check shows the page's setting,
+    // so it goes back until the page's next menu state sets it.
+    GtkCheckMenuItem* check = GTK_CHECK_MENU_ITEM(self);
+    g_signal_handlers_block_by_func(self, reinterpret_cast<gpointer>(on_item_activate), data);
+    gtk_check_menu_item_set_active(check, !gtk_check_menu_item_get_active(check));
+    g_signal_handlers_unblock_by_func(self, reinterpret_cast<gpointer>(on_item_activate), data);
+  }
   handle_menu_event(*item->app, item->id);
 }
 
@@ -88,7 +96,6 @@ void show_about(GtkWindow* window) {
   }
   open = gtk_about_dialog_new();
   gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(open), std::string(kProductName).c_str());
-  gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(open), std::string(kVersion).c_str());
   gtk_window_set_transient_for(GTK_WINDOW(open), window);
   gtk_window_set_modal(GTK_WINDOW(open), TRUE);
   // Shown without a nested main loop; closing it destroys it.

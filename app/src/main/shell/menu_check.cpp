@@ -215,9 +215,12 @@ std::vector<std::function<void(Check&)>> steps() {
     if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(check.handles->autosave.item)) ||
         !gtk_widget_get_sensitive(item_of(check, "save")))
       fail(check, "a stale plan changed the items");
-    // Choosing the check item sends its id once.
+    // Choosing the check item sends its id once, and the check waits for
+    // the page to say the setting changed.
     gtk_menu_item_activate(GTK_MENU_ITEM(check.handles->autosave.item));
     expect_events(check, "choosing Save Automatically", {"menu autosave"});
+    if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(check.handles->autosave.item)))
+      fail(check, "Save Automatically changed before the page said so");
     // With a dialog open, Save is off and its key goes on to the page;
     // Undo stays.
     qb::apply_menu_plan(*check.handles, 11, plan_for(true, false));

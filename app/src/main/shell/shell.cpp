@@ -265,7 +265,39 @@ GtkShell::~GtkShell() {
   if (background_css_) g_object_unref(background_css_);
 }
 
+namespace {
+
+// The desktop's colour-scheme preference from the settings portal (1 is
+// "prefer dark"); GTK and WebKit then follow it through GtkSettings, so the
+// page's prefers-color-scheme and the window agree. Without a session bus
+// or a portal GtkSettings alone decides.
+void follow_portal_colour_scheme() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+      "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!reply) return;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1)
+    if (GtkSettings* settings = gtk_settings_get_default())
+      g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  if (value) g_variant_unref(value);
+  g_variant_unref(reply);
+}
+
+}  // namespace
+
 void GtkShell::create_main_window() {
+  if (options_.follow_portal) follow_portal_colour_scheme();
   // Nothing of the page is kept on disk: its state lives in the host, and a
   // test run must leave no cache or storage behind.
   context_ = webkit_web_context_new_ephemeral();
@@ -565,10 +597,12 @@ bool GtkShell::open_uri(const std::string& uri) {
 }
 
 bool GtkShell::show_folder(const std::string& folder) {
+  gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+  if (!uri) return false;
   bool done = false;
-  run_on_main([&] {
-    gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
-    if (!uri) return;
+  // GDBus is thread-safe: the file manager is asked from this worker, so a
+  // slow or missing one never holds up the window.
+  if (!on_main_thread()) {
     if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
       const gchar* uris[] = {uri, nullptr};
       GVariant* result = g_dbus_connection_call_sync(
@@ -580,9 +614,9 @@ bool GtkShell::show_folder(const std::string& folder) {
       }
       g_object_unref(bus);
     }
-    if (!done) done = g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
-    g_free(uri);
-  });
+  }
+  if (!done) run_on_main([&] { done = g_app_info_launch_default_for_uri(uri, nullptr, nullptr); });
+  g_free(uri);
   return done;
 }
 

@@ -24,6 +24,7 @@ struct ShellOptions {
   SchemeHandler preview_scheme = nullptr;  // null: nothing is served yet
   SchemeHandler gallery_scheme = nullptr;
   gpointer scheme_data = nullptr;
+  bool follow_portal = false;  // ask the settings portal for the colour scheme
 };
 
 class GtkShell : public Platform {
