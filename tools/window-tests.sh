@@ -14,28 +14,35 @@ program="$build/quillbay"
 
 run_root=$(mktemp -d)
 trap 'rm -rf "$run_root"' EXIT
-export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
-# The state and configuration folders lie inside the temporary folder, where
-# the test commands may read the logs the run writes.
-export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
-export XDG_STATE_HOME=$(mktemp -d -p "$TMPDIR" state.XXXXXX)
-export GDK_BACKEND=x11
-unset DBUS_SESSION_BUS_ADDRESS
 
-report="$XDG_STATE_HOME/app.marrowfen.quillbay/logs/selftest-latest.json"
-rm -f "$report"
-started=$(date +%s)
+# One self-test run with fresh folders; THEME is a GTK_THEME value or empty
+# for the desktop's default (light) look.
+self_test() {
+  local theme=$1
+  (
+    export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
+    # The state and configuration folders lie inside the temporary folder, where
+    # the test commands may read the logs the run writes.
+    export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
+    export XDG_STATE_HOME=$(mktemp -d -p "$TMPDIR" state.XXXXXX)
+    export GDK_BACKEND=x11
+    unset DBUS_SESSION_BUS_ADDRESS
+    if [ -n "$theme" ]; then export GTK_THEME=$theme; else unset GTK_THEME; fi
 
-status=0
-timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-300}" xvfb-run -a "$program" --self-test || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "window-tests: the self-test run ended with status $status" >&2
-  exit 1
-fi
+    report="$XDG_STATE_HOME/app.marrowfen.quillbay/logs/selftest-latest.json"
+    rm -f "$report"
+    started=$(date +%s)
 
-node -e '
+    status=0
+    timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-300}" xvfb-run -a "$program" --self-test || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "window-tests: the self-test run (${theme:-light}) ended with status $status" >&2
+      exit 1
+    fi
+
+    node -e '
 const fs = require("fs");
-const [path, started] = [process.argv[1], Number(process.argv[2])];
+const [path, started, look] = [process.argv[1], Number(process.argv[2]), process.argv[3]];
 let report;
 try {
   if (fs.statSync(path).mtimeMs / 1000 < started - 1) throw new Error("the report is older than the run");
@@ -47,9 +54,15 @@ try {
 for (const row of report.results ?? []) if (!row.ok) console.error(`FAILED ${row.name}: ${row.error}`);
 const errors = Array.isArray(report.errors) ? report.errors : ["the report has no errors list"];
 for (const line of errors) console.error(`PAGE ERROR ${line}`);
-console.log(`self-test: ${report.passed} passed, ${report.failed} failed, ${errors.length} page errors`);
+console.log(`self-test (${look}): ${report.passed} passed, ${report.failed} failed, ${errors.length} page errors`);
 process.exit(report.failed === 0 && errors.length === 0 && (report.total ?? 0) > 0 ? 0 : 1);
-' "$report" "$started"
+' "$report" "$started" "${theme:-light}"
+  )
+}
+
+self_test ""
+# The look must hold in the dark theme too (the toolbar's fit, the styles).
+self_test "Adwaita:dark"
 
 # Built with the window, so it is never skipped: a missing check is a failure.
 timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quillbay-bridge-check"

@@ -57,6 +57,11 @@ std::size_t skip_ascii(const char* p, std::size_t i, std::size_t size, NulStops 
   // NUL when the smallest of four bytes at one place is 0.
   const __m128i zero = _mm_setzero_si128();
   auto load = [p](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  // Bit k set when byte k of the block is special.
+  auto special_bits = [&](__m128i block) -> std::uint64_t {
+    if (nul == NulStops::Yes) block = _mm_or_si128(block, _mm_cmpeq_epi8(block, zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(block));
+  };
   while (i + 64 <= size) {
     const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
     __m128i special = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
@@ -64,13 +69,15 @@ std::size_t skip_ascii(const char* p, std::size_t i, std::size_t size, NulStops 
       const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
       special = _mm_or_si128(special, _mm_cmpeq_epi8(least, zero));
     }
-    if (_mm_movemask_epi8(special) != 0) break;
+    if (_mm_movemask_epi8(special) != 0) {
+      const std::uint64_t bits =
+          special_bits(a) | special_bits(b) << 16 | special_bits(c) << 32 | special_bits(d) << 48;
+      return i + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
     i += 64;
   }
   while (i + 16 <= size) {
-    __m128i block = load(i);
-    if (nul == NulStops::Yes) block = _mm_or_si128(block, _mm_cmpeq_epi8(block, zero));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(block))) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    if (const std::uint64_t bits = special_bits(load(i))) return i + static_cast<std::size_t>(__builtin_ctzll(bits));
     i += 16;
   }
 #endif
@@ -185,12 +192,22 @@ Result<DecodedText> decode_utf16(ByteView bytes, TextEncoding encoding) {
   DecodedText out;
   out.bom = true;
   out.encoding = encoding;
-  out.text.resize(3 * units);  // no unit takes more than three bytes
-  char* w = out.text.data();
+  // The text is decoded into a small buffer that stays in the cache and
+  // appended from there: the result is reserved at its largest size (three
+  // bytes a unit) but only the bytes written are touched, never zeroed first.
+  out.text.reserve(3 * units);
+  constexpr std::size_t kAsciiRun = 1024;                       // units copied in one go at most
+  constexpr std::size_t kMostPerStep = kAsciiRun + 17 * 3;      // and then 16 units, a pair one more
+  char buffer[8 * 1024];
+  char* w = buffer;
   bool unpaired = false;
   std::size_t i = 0;
   while (i < units && !unpaired) {
-    i = copy_ascii_units<Little>(p, i, units, w);
+    if (static_cast<std::size_t>(buffer + sizeof buffer - w) < kMostPerStep) {
+      out.text.append(buffer, w);
+      w = buffer;
+    }
+    i = copy_ascii_units<Little>(p, i, std::min(units, i + kAsciiRun), w);
     // The sixteen units that stopped the copy, one by one (a pair may end
     // one unit further).
     const std::size_t stop = std::min(units, i + 16);
@@ -217,7 +234,7 @@ Result<DecodedText> decode_utf16(ByteView bytes, TextEncoding encoding) {
     if (unit_at<Little>(p, i) == 0) return FileError::NotText;
   }
   if (bytes.size() % 2 != 0 || unpaired) return FileError::OtherEncoding;
-  out.text.resize(static_cast<std::size_t>(w - out.text.data()));
+  out.text.append(buffer, w);
   return out;
 }
 
@@ -313,7 +330,7 @@ Result<Bytes> encode_text(std::string_view text, bool bom, TextEncoding encoding
       ++i;
       continue;
     }
-    char32_t cp;
+    char32_t cp = 0;
     i += utf8_sequence(text.substr(i), cp);  // never 0: the text was checked above
     if (cp < 0x10000) {
       w = put_unit(w, static_cast<char16_t>(cp), little);

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -441,9 +442,8 @@ void GtkShell::show_main_window_once() {
 }
 
 void GtkShell::on_second_instance(const std::vector<std::string>& argv, const std::string& folder) {
+  // Queues the paths and brings the window forward once it has been shown.
   queue_open_requests(app_, second_start_paths(argv, folder));
-  // The first show stays with the page's boot and the delayed show.
-  if (app_.state.window_shown.load()) bring_forward();
 }
 
 void GtkShell::post_to_main(std::function<void()> work) {
@@ -558,7 +558,9 @@ bool GtkShell::set_window_size(double width, double height) {
   bool done = false;
   run_on_main([&] {
     if (!window_ || !(width > 0) || !(height > 0)) return;
-    gtk_window_resize(window_, static_cast<int>(width + 0.5), static_cast<int>(height + 0.5));
+    // Clamped as doubles first: casting a huge JSON number to int is undefined.
+    const auto pixels = [](double v) { return static_cast<int>(std::min(v, 32767.0) + 0.5); };
+    gtk_window_resize(window_, pixels(width), pixels(height));
     done = true;
   });
   return done;
