@@ -19,13 +19,14 @@ std::string as_text(std::span<const unsigned char> bytes) {
 // gallery folder is set once, so every test of this program shares one
 // scratch gallery, known to the host as well.
 const fs::path& gallery() {
-  static TempFolder* dir = [] {
-    auto* made = new TempFolder;
-    fs::create_directory(made->path() / "pictures");
-    set_gallery_dir(made->path());
-    return made;
+  static TempFolder dir;  // removed when the program ends
+  static const bool ready = [] {
+    fs::create_directory(dir.path() / "pictures");
+    set_gallery_dir(dir.path());
+    return true;
   }();
-  return dir->path();
+  (void)ready;
+  return dir.path();
 }
 
 TEST(BuiltinPictures, AreTheCommittedJpegFiles) {

@@ -67,7 +67,7 @@ std::size_t skip_ascii(const char* p, std::size_t i, std::size_t size, NulStops 
     __m128i special = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
     if (nul == NulStops::Yes) {
       const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
-      special = _mm_or_si128(special, _mm_cmpeq_epi8(least, zero));
+      (void)least;
     }
     if (_mm_movemask_epi8(special) != 0) {
       const std::uint64_t bits =
