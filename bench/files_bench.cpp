@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -125,6 +126,15 @@ void BM_CoreRead_Utf8(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qb::read_text_file(files().utf8));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
+// Decoding alone, from bytes already in memory.
+void decode(benchmark::State& state, const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto _ : state) benchmark::DoNotOptimize(qb::decode_text(qb::as_bytes(bytes)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+void BM_DecodeText_Utf8(benchmark::State& state) { decode(state, files().utf8); }
+void BM_DecodeText_Utf16(benchmark::State& state) { decode(state, files().utf16); }
 void BM_GuessStyle_Utf8(benchmark::State& state) {
   const std::string& text = files().utf8_text;
   for (auto _ : state) benchmark::DoNotOptimize(qb::guess_style(text, false, qb::TextEncoding::Utf8, qb::IsWeb::Yes));
@@ -143,9 +153,11 @@ void BM_Fingerprint(benchmark::State& state) {
 BENCHMARK(BM_PlainRead_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreRead_Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeText_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuessStyle_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_Utf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFiles_Utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeText_Utf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteFiles_Utf16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond);

@@ -145,8 +145,11 @@ FileStyle plain_style(std::string_view text, IsWeb web) {
 void expect_like_plain(const std::string& bytes, const std::string& label) {
   SCOPED_TRACE(label);
   const Decoded want = plain_decode(bytes);
+  // Exactly sized copies, so a scan that reads one byte too far is caught
+  // by a sanitizer build.
+  const Bytes exact_bytes(bytes.begin(), bytes.end());
   for (int owned = 0; owned < 2; ++owned) {
-    Result<DecodedText> got = owned ? decode_text(std::string(bytes)) : decode_text(as_bytes(bytes));
+    Result<DecodedText> got = owned ? decode_text(std::string(bytes)) : decode_text(ByteView(exact_bytes));
     if (want.error) {
       ASSERT_FALSE(got.ok()) << (owned ? "owned" : "view");
       ASSERT_EQ(got.error(), *want.error) << (owned ? "owned" : "view");
@@ -159,8 +162,9 @@ void expect_like_plain(const std::string& bytes, const std::string& label) {
   }
   // The style guess takes any text, valid or not.
   const std::string& text = want.error ? bytes : want.text;
+  const std::vector<char> exact_text(text.begin(), text.end());
   for (IsWeb web : {IsWeb::No, IsWeb::Yes}) {
-    const FileStyle got = guess_style(text, false, TextEncoding::Utf8, web);
+    const FileStyle got = guess_style(std::string_view(exact_text.data(), exact_text.size()), false, TextEncoding::Utf8, web);
     const FileStyle plain = plain_style(text, web);
     ASSERT_EQ(got.eol, plain.eol);
     ASSERT_EQ(got.mixed_eol, plain.mixed_eol);

@@ -67,7 +67,7 @@ std::size_t skip_ascii(const char* p, std::size_t i, std::size_t size, NulStops 
     __m128i special = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
     if (nul == NulStops::Yes) {
       const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
-      (void)least;
+      special = _mm_or_si128(special, _mm_cmpeq_epi8(least, zero));
     }
     if (_mm_movemask_epi8(special) != 0) {
       const std::uint64_t bits =
@@ -196,8 +196,10 @@ Result<DecodedText> decode_utf16(ByteView bytes, TextEncoding encoding) {
   // appended from there: the result is reserved at its largest size (three
   // bytes a unit) but only the bytes written are touched, never zeroed first.
   out.text.reserve(3 * units);
-  constexpr std::size_t kAsciiRun = 1024;                       // units copied in one go at most
-  constexpr std::size_t kMostPerStep = kAsciiRun + 17 * 3;      // and then 16 units, a pair one more
+  // One step writes at most an ASCII run, then sixteen units (seventeen when
+  // the last starts a pair) of up to three bytes each.
+  constexpr std::size_t kAsciiRun = 1024;
+  constexpr std::size_t kMostPerStep = kAsciiRun + 17 * 3;
   char buffer[8 * 1024];
   char* w = buffer;
   bool unpaired = false;

@@ -17,9 +17,8 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The number of space characters at p. Inlined: it runs once per line, and
-// the call would cost as much as the count.
-[[gnu::always_inline]] inline std::size_t leading_spaces(const char* p, const char* end) {
+// The number of space characters at p.
+std::size_t leading_spaces(const char* p, const char* end) {
   std::size_t count = 0;
 #if defined(__SSE2__)
   while (end - p >= 16) {
@@ -144,7 +143,7 @@ class IndentTally {
     previous_ = indent;
   }
 
-  // Takes the piece that starts at p, which is not a break. Only its
+  // Takes any piece that starts at p, which is not a break. Only its
   // indentation and whether it holds more than white space matter.
   void take(const char* p, const char* end) {
     if (*p == '\t') {
@@ -204,18 +203,21 @@ FileStyle guess_style(std::string_view text, bool bom, TextEncoding encoding, Is
     std::uint64_t starts = ((breaks << 1) | after_break) & ~breaks & inside;
     after_break = breaks >> 63;
     // Adding a start to the run of spaces it begins carries to the first
-    // byte after them: one bit per start, unless the run leaves these 64
-    // bytes (the carry is lost), and then the last start has no bit here.
-    std::uint64_t indented = (masks.spaces + starts) & ~masks.spaces;
-    for (; starts != 0; starts &= starts - 1, indented &= indented - 1) {
+    // byte after them: one bit per start, except for a last run that goes on
+    // past these bytes.
+    std::uint64_t indented = (masks.spaces + starts) & ~masks.spaces & inside;
+    for (; starts != 0; starts &= starts - 1) {
       const auto start = static_cast<std::size_t>(__builtin_ctzll(starts));
-      const auto after = static_cast<std::size_t>(__builtin_ctzll(indented | (std::uint64_t{1} << 63)));
-      const auto first = static_cast<unsigned char>(begin[i + after]);
-      if (indented != 0 && first > ' ' && first < 0x80) {
-        indents.take_content(after - start);
-      } else {
-        indents.take(begin + i + start, end);  // tabs, blank lines, long runs of spaces, the text's end
+      if (indented != 0) {
+        const auto after = static_cast<std::size_t>(__builtin_ctzll(indented));
+        indented &= indented - 1;
+        const auto first = static_cast<unsigned char>(begin[i + after]);
+        if (first > ' ' && first < 0x80) {
+          indents.take_content(after - start);
+          continue;
+        }
       }
+      indents.take(begin + i + start, end);  // tabs, blank lines, runs of spaces past these bytes
     }
   }
 
