@@ -2,10 +2,14 @@
 // The table is the union of the source folder (less the excluded names) and
 // the generated folder; every static and literal dynamic import of every
 // served .js file must name one of its keys.
+// It also fails when the page's modulepreload links are not exactly the
+// modules the entry script reaches through static imports: the links let the
+// engine fetch the whole boot graph at once instead of level by level, and a
+// stale list would either fetch a file for nothing or bring the chain back.
 //   node tools/check-imports.mjs --source ui --gen build/ui-gen [--exclude "test editor/src"] [--stamp FILE]
 import { build } from 'esbuild';
-import { readdirSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
-import { join, relative, dirname, posix } from 'node:path';
+import { readdirSync, readFileSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { join, relative, dirname, posix, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 function walk(dir, base, excluded, out) {
@@ -24,7 +28,9 @@ function walk(dir, base, excluded, out) {
 // The served table: key (path under the origin, no leading slash) -> file.
 export function servedFiles(roots) {
   const table = new Map();
-  for (const { dir, exclude = [] } of roots) walk(dir, dir, new Set(exclude), table);
+  // Absolute, so the files match esbuild's inputs whatever the caller's
+  // folder names look like.
+  for (const { dir, exclude = [] } of roots) walk(resolve(dir), resolve(dir), new Set(exclude), table);
   return table;
 }
 
@@ -41,11 +47,12 @@ export function resolveKey(from, spec) {
   return { key };
 }
 
-export async function checkImports(roots) {
-  const table = servedFiles(roots);
+// Every import of every served module: key -> [{ path, kind }], with kind
+// esbuild's ("import-statement", "dynamic-import", ...).
+async function importsByModule(table) {
   const modules = [...table].filter(([key]) => key.endsWith('.js') || key.endsWith('.mjs'));
-  const problems = [];
-  if (!modules.length) return problems;
+  const out = new Map();
+  if (!modules.length) return out;
   const byFile = new Map(modules.map(([key, abs]) => [abs, key]));
   const result = await build({
     entryPoints: modules.map(([, abs]) => abs),
@@ -65,10 +72,17 @@ export async function checkImports(roots) {
   });
   const cwd = process.cwd();
   for (const [input, info] of Object.entries(result.metafile.inputs)) {
-    const abs = join(cwd, input);
-    const from = byFile.get(abs);
-    if (!from) continue;
-    for (const imp of info.imports) {
+    const from = byFile.get(join(cwd, input));
+    if (from) out.set(from, info.imports.map(({ path, kind }) => ({ path, kind })));
+  }
+  return out;
+}
+
+export async function checkImports(roots) {
+  const table = servedFiles(roots);
+  const problems = [];
+  for (const [from, imports] of await importsByModule(table)) {
+    for (const imp of imports) {
       const r = resolveKey(from, imp.path);
       if (r.external) continue;
       if (r.bare) problems.push(`${from}: imports the package name "${imp.path}", which the page cannot load`);
@@ -76,6 +90,60 @@ export async function checkImports(roots) {
       else if (!table.has(r.key)) problems.push(`${from}: imports "${imp.path}", but ${r.key} is not a page file`);
     }
   }
+  return problems.sort();
+}
+
+// The modulepreload links of a page, as keys of the table.
+export function modulePreloads(html, page = 'index.html') {
+  const keys = [];
+  for (const [tag] of html.matchAll(/<link\b[^>]*>/gi)) {
+    const rel = /\brel\s*=\s*["']?([^"'\s>]+)/i.exec(tag)?.[1];
+    const href = /\bhref\s*=\s*["']?([^"'\s>]+)/i.exec(tag)?.[1];
+    if (rel?.toLowerCase() !== 'modulepreload' || !href) continue;
+    // A link's address is relative to the page, as "./" makes an import's.
+    const spec = /^([a-z][a-z0-9+.-]*:|\/|\.\.?\/)/i.test(href) ? href : `./${href}`;
+    keys.push(resolveKey(page, spec).key ?? href);
+  }
+  return keys;
+}
+
+// The modules `entry` reaches through static imports, itself left out.
+export async function staticGraph(roots, entry) {
+  const table = servedFiles(roots);
+  const imports = await importsByModule(table);
+  const seen = new Set([entry]);
+  const queue = [entry];
+  while (queue.length) {
+    const from = queue.shift();
+    for (const imp of imports.get(from) ?? []) {
+      if (imp.kind !== 'import-statement') continue;
+      const { key } = resolveKey(from, imp.path);
+      if (key && !seen.has(key)) {
+        seen.add(key);
+        queue.push(key);
+      }
+    }
+  }
+  seen.delete(entry);
+  return seen;
+}
+
+// Differences between the page's modulepreload links and the static graph
+// of its entry script.
+export async function checkPreloads(roots, page = 'index.html', entry = 'app.js') {
+  const table = servedFiles(roots);
+  if (!table.has(page) || !table.has(entry)) return [];
+  const listed = modulePreloads(readFileSync(table.get(page), 'utf8'), page);
+  const graph = await staticGraph(roots, entry);
+  const problems = [];
+  const counted = new Set();
+  for (const key of listed) {
+    if (counted.has(key)) problems.push(`${page}: preloads ${key} twice`);
+    else if (!graph.has(key)) problems.push(`${page}: preloads ${key}, which ${entry} does not import`);
+    counted.add(key);
+  }
+  for (const key of graph)
+    if (!counted.has(key)) problems.push(`${page}: ${entry} imports ${key}, which has no modulepreload link`);
   return problems.sort();
 }
 
@@ -95,7 +163,7 @@ async function main() {
   }
   const roots = [{ dir: source, exclude }];
   if (gen) roots.push({ dir: gen });
-  const problems = await checkImports(roots);
+  const problems = [...(await checkImports(roots)), ...(await checkPreloads(roots))];
   if (problems.length) {
     for (const p of problems) console.error('check-imports: ' + p);
     process.exit(1);

@@ -30,7 +30,7 @@ function(quillbay_check_page_imports)
     OUTPUT ${stamp}
     COMMAND ${QUILLBAY_NODE} ${CMAKE_SOURCE_DIR}/tools/check-imports.mjs
       --source ${QUILLBAY_UI_SOURCE} --gen ${QUILLBAY_UI_GEN} --exclude "${QUILLBAY_UI_EXCLUDE}" --stamp ${stamp}
-    DEPENDS ${page_modules} ${QUILLBAY_UI_GEN_OUTPUTS} ${CMAKE_SOURCE_DIR}/tools/check-imports.mjs
+    DEPENDS ${page_modules} ${QUILLBAY_UI_SOURCE}/index.html ${QUILLBAY_UI_GEN_OUTPUTS} ${CMAKE_SOURCE_DIR}/tools/check-imports.mjs
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "Checking the page's imports"
     VERBATIM)

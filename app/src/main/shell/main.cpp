@@ -87,7 +87,6 @@ void setup_app(Startup& start) {
   auto menu = qb::build_menu_bar(*start.app, start.shell->window(), start.shell->menu_slot(), start.shell->web_view());
   *start.app->state.menu_handles.lock() = std::move(menu);
   start.shell->place_main_window();
-  if (getenv("QB_TRACE")) fprintf(stderr, "TRACE %ld setup done\n", (long)(g_get_monotonic_time()/1000));
 }
 
 // The system asking the program to end (a terminal's Ctrl+C, a session
@@ -123,7 +122,6 @@ gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoin
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (getenv("QB_TRACE")) fprintf(stderr, "TRACE %ld main\n", (long)(g_get_monotonic_time()/1000));
   Startup start;
   start.flags = qb::parse_launch_flags(std::vector<std::string>(argv, argv + argc));
   qb::queue_launch_paths(start.flags.args);

@@ -31,7 +31,6 @@ GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue /
 
 // Answers one request of the app's own origin from the embedded table.
 void answer_frontend(WebKitURISchemeRequest* request, gpointer) {
-  if (getenv("QB_TRACE")) { SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request); std::string hs; if (h) { SoupMessageHeadersIter it; soup_message_headers_iter_init(&it, h); const char* n; const char* v; while (soup_message_headers_iter_next(&it, &n, &v)) { hs += n; hs += "="; hs += v; hs += "; "; } } fprintf(stderr, "TRACE %ld req %s [%s]\n", (long)(g_get_monotonic_time()/1000), webkit_uri_scheme_request_get_uri(request), hs.c_str()); }
   const FrontendAnswer answer = resolve_frontend(webkit_uri_scheme_request_get_uri(request));
   if (!answer.file) {
     const std::string text = "asset not found: " + answer.path;
@@ -299,12 +298,15 @@ void follow_portal_colour_scheme() {
 }  // namespace
 
 void GtkShell::create_main_window() {
-  if (getenv("QB_TRACE")) fprintf(stderr, "TRACE %ld create_main_window\n", (long)(g_get_monotonic_time()/1000));
   if (options_.follow_portal) follow_portal_colour_scheme();
   // Nothing of the page is kept on disk: its state lives in the host, and a
   // test run must leave no cache or storage behind.
   context_ = webkit_web_context_new_ephemeral();
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // A memory cache that keeps loaded files a while: the document viewer
+  // model drops a file as soon as nothing uses it, so the page's preloaded
+  // fonts and modules were fetched a second time when the page asked for
+  // them. The learner's pages come with "no-store" and are never kept.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   auto app_scheme = options_.app_scheme ? options_.app_scheme : answer_frontend;
   auto preview_scheme = options_.preview_scheme ? options_.preview_scheme : answer_nothing;
   auto gallery_scheme = options_.gallery_scheme ? options_.gallery_scheme : answer_nothing;
@@ -382,7 +384,6 @@ void GtkShell::create_main_window() {
   // before the first show.
   gtk_widget_realize(GTK_WIDGET(window_));
   webkit_web_view_load_uri(view_, options_.start_url.c_str());
-  if (getenv("QB_TRACE")) fprintf(stderr, "TRACE %ld load_uri\n", (long)(g_get_monotonic_time()/1000));
 }
 
 bool GtkShell::is_dark_theme() const {
@@ -440,7 +441,6 @@ void GtkShell::place_main_window() {
 void GtkShell::show_main_window_once() {
   if (app_.state.window_shown.exchange(true)) return;
   if (!window_) return;
-  if (getenv("QB_TRACE")) fprintf(stderr, "TRACE %ld show\n", (long)(g_get_monotonic_time()/1000));
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
@@ -747,7 +747,6 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
   const std::string uri = webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "";
   const Content content = uri.starts_with(std::string(kAppOrigin) + "/") ? Content::Local : Content::Remote;
   const std::string name = message["name"].get<std::string>();
-  if (getenv("QB_TRACE")) fprintf(stderr, "TRACE %ld call %s\n", (long)(g_get_monotonic_time()/1000), name.c_str());
   Json args = message.contains("args") ? message["args"] : Json::object();
 
   JSCContext* js = jsc_value_get_context(value);
