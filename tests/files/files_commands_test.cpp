@@ -132,6 +132,19 @@ TEST(WriteFiles, DeletedFolderGivesFolderGone) {
   EXPECT_EQ(got[1]["error"], "cannot_write");  // no file name
 }
 
+TEST(WriteFiles, APathWithANulWritesNothing) {
+  App app;
+  TempFolder dir;
+  const fs::path page = dir.write("index.html", "old");
+  // Cut at the NUL, this path would name index.html.
+  const std::string path = page.string() + std::string("\0.bak", 5);
+  const Json got = write_files(app, Json::array({{{"path", path}, {"text", "new"}}}));
+  EXPECT_EQ(got[0]["ok"], false);
+  EXPECT_EQ(got[0]["error"], "cannot_write");
+  EXPECT_EQ(read_bytes(page), "old");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"index.html"});
+}
+
 TEST(WriteFiles, KeepsTheFileMode) {
   App app;
   TempFolder dir;

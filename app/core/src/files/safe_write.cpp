@@ -147,6 +147,8 @@ Result<void> safe_write(const std::filesystem::path& path, ByteView bytes, MustN
 
 Result<void> safe_write(const std::filesystem::path& path, ByteView bytes, MustNotExist must_not_exist,
                         const WriteOps& ops) {
+  // The system calls would cut the path at a NUL and write some other file.
+  if (path.native().find('\0') != std::string::npos) return FileError::CannotWrite;
   const std::filesystem::path name = path.filename();
   if (name.empty() || name == "." || name == "..") return FileError::CannotWrite;
   std::filesystem::path folder = path.parent_path();
