@@ -95,6 +95,26 @@ std::optional<std::vector<std::uint64_t>> utf16_to_byte_offsets(std::string_view
   return out;
 }
 
+namespace {
+
+// The text with each span's range replaced by its new text; `offsets` holds
+// the byte range of the spans in `order`, two numbers each, non-overlapping.
+std::string splice(std::string_view text, std::span<const RewriteSpan> spans, std::span<const std::size_t> order,
+                   std::span<const std::uint64_t> offsets) {
+  std::string out;
+  out.reserve(text.size());
+  std::uint64_t copied = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    out.append(text.substr(copied, offsets[2 * k] - copied));
+    out.append(spans[order[k]].new_text);
+    copied = offsets[2 * k + 1];
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+}  // namespace
+
 Result<std::string> apply_spans(std::string_view text, std::span<const RewriteSpan> spans, Utf16Offsets utf16) {
   if (spans.empty()) return std::string(text);
   const std::vector<std::size_t> order = sorted_order(spans);
@@ -123,16 +143,7 @@ Result<std::string> apply_spans(std::string_view text, std::span<const RewriteSp
     if (text.substr(from, to - from) != old_text) return FileError::CannotWrite;
   }
 
-  std::string out;
-  out.reserve(text.size());
-  std::uint64_t copied = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    out.append(text.substr(copied, offsets[2 * k] - copied));
-    out.append(spans[order[k]].new_text);
-    copied = offsets[2 * k + 1];
-  }
-  out.append(text.substr(copied));
-  return out;
+  return splice(text, spans, order, offsets);
 }
 
 Result<std::string> apply_spans_keeping_endings(std::string_view disk_text, std::string_view editor_text,
@@ -149,7 +160,7 @@ Result<std::string> apply_spans_keeping_endings(std::string_view disk_text, std:
   if (!editor_offsets) return FileError::CannotWrite;
 
   // Map the editor offsets (non-decreasing) to disk positions in one pass.
-  std::vector<std::size_t> disk_offsets;
+  std::vector<std::uint64_t> disk_offsets;
   disk_offsets.reserve(editor_offsets->size());
   std::uint64_t unit = 0;
   std::size_t position = 0;
@@ -161,16 +172,7 @@ Result<std::string> apply_spans_keeping_endings(std::string_view disk_text, std:
     disk_offsets.push_back(position);
   }
 
-  std::string out;
-  out.reserve(disk_text.size());
-  std::size_t copied = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    out.append(disk_text.substr(copied, disk_offsets[2 * k] - copied));
-    out.append(spans[order[k]].new_text);
-    copied = disk_offsets[2 * k + 1];
-  }
-  out.append(disk_text.substr(copied));
-  return out;
+  return splice(disk_text, spans, order, disk_offsets);
 }
 
 Result<std::string> read_unchanged(const std::filesystem::path& path, std::uint64_t size, std::string_view hash) {
