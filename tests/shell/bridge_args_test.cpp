@@ -3,28 +3,18 @@
 // call. And the run's session token.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <set>
 
 #include "app.h"
 #include "dispatch/dispatcher.h"
 #include "files/fingerprint.h"
 #include "launch_flags.h"
+#include "support/dispatch_call.h"
 
 namespace {
 
-struct Answer {
-  bool ok;
-  qb::Json value;
-};
-
-Answer call(qb::App& app, const std::string& name, qb::Json args) {
-  std::promise<Answer> done;
-  auto answered = done.get_future();
-  qb::Reply reply([&done](bool ok, qb::Json value) { done.set_value({ok, std::move(value)}); });
-  if (!qb::dispatch_command(app, {name, std::move(args), std::move(reply)})) return {false, qb::not_found_text(name)};
-  return answered.get();
-}
+using qb::testing::Answer;
+using qb::testing::call;
 
 const std::string kNul("a\0b", 3);
 
