@@ -18,25 +18,27 @@ using sv = std::string_view;
 
 // ---- FolderListing ----
 
-std::optional<FolderListing> FolderListing::open(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+namespace {
+
+// Takes over an open folder descriptor; it is closed when listing cannot start.
+DIR* listing_of(int fd) {
+  if (fd < 0) return nullptr;
   DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  if (!dir) ::close(fd);
+  return dir;
+}
+
+}  // namespace
+
+std::optional<FolderListing> FolderListing::open(const fs::path& folder) {
+  DIR* dir = listing_of(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return std::nullopt;
   return FolderListing(dir);
 }
 
 std::optional<FolderListing> FolderListing::open_child(const FolderListing& parent, const char* name) {
-  const int fd = ::openat(parent.fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  DIR* dir = listing_of(::openat(parent.fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir) return std::nullopt;
   return FolderListing(dir);
 }
 
