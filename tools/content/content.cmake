@@ -12,9 +12,6 @@ foreach(doc samples starters help help-design help-effects)
 endforeach()
 set(QUILLBAY_CONTENT_DOCUMENTS ${QUILLBAY_CONTENT_DOCUMENTS} CACHE INTERNAL "")
 
-# Help topics still being written are left out rather than failing the build.
-set(QUILLBAY_CONTENT_FLAGS --allow-missing)
-
 file(GLOB_RECURSE content_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/app/core/content/help/*
   ${CMAKE_SOURCE_DIR}/app/core/content/samples/*
@@ -22,7 +19,7 @@ file(GLOB_RECURSE content_sources CONFIGURE_DEPENDS
 file(GLOB content_tools CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/content/*.mjs)
 add_custom_command(
   OUTPUT ${QUILLBAY_CONTENT_DOCUMENTS}
-  COMMAND ${QUILLBAY_NODE} ${CMAKE_SOURCE_DIR}/tools/content/compile.mjs ${QUILLBAY_CONTENT_DIR} ${QUILLBAY_CONTENT_FLAGS}
+  COMMAND ${QUILLBAY_NODE} ${CMAKE_SOURCE_DIR}/tools/content/compile.mjs ${QUILLBAY_CONTENT_DIR}
   DEPENDS ${content_sources} ${content_tools} ${CMAKE_SOURCE_DIR}/package-lock.json
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   COMMENT "Compiling and checking the teaching content"

@@ -218,3 +218,63 @@ test("the built-in samples and starters hold the texts the app relies on", () =>
   assert.equal(starters.kinds.html.text.replace("{{link}}", "").split("{{title}}").length, 3);
   assert.equal(starters.kinds.css.link, undefined);
 });
+
+test("the built-in Help keeps every rule, its counts and its orders", () => {
+  const { documents, problems } = compile(SOURCE);
+  assert.deepEqual(problems, []);
+  const help = documents["help.json"];
+  const topics = [...help.topics, ...documents["help-design.json"].topics, ...documents["help-effects.json"].topics];
+  assert.deepEqual([help.topics.length, documents["help-design.json"].topics.length, documents["help-effects.json"].topics.length], [69, 10, 21]);
+  const perGroup = help.groups.map((g) => topics.filter((t) => t.group === g.id).length);
+  assert.deepEqual(perGroup, [3, 41, 10, 4, 10, 10, 16, 6]);
+  assert.deepEqual(["lesson", "recipe", "list"].map((k) => topics.filter((t) => t.kind === k).length), [53, 41, 6]);
+  const red = topics.find((t) => t.id === "want-red-text");
+  assert.deepEqual(red.ways.map((w) => w.title), ["Inline style: just one tag", "Style block: all paragraphs on this page", "Style file: all paragraphs on all your pages"]);
+  const code = red.ways.flatMap((w) => w.steps).filter((s) => s.text !== undefined);
+  assert.equal(code.length, 5);
+  assert.equal(code[3].text, "p {\n  color: red;\n}");
+  assert.equal(red.learn, "colors");
+  const bones = topics.find((t) => t.id === "bones");
+  assert.equal(bones.short, "Bones");
+  assert.deepEqual(bones.files.map((f) => f.name), ["my-page.html"]);
+  assert.ok(bones.code[0].text.includes('<meta charset="utf-8">') && bones.legend.some((l) => l.word === '<meta charset="utf-8">'));
+  const styleFile = topics.find((t) => t.id === "style-file");
+  assert.deepEqual(styleFile.files.map((f) => f.name), ["home.html", "planets.html", "style.css"]);
+  assert.match(styleFile.files[2].code, /h1 \{\n  color: purple;/);
+  assert.ok(topics.find((t) => t.id === "inline-style").files[0].code.includes("blue;"));
+});
+
+test("Help on a word and the Help search find the topics learners look for", () => {
+  const { documents } = compile(SOURCE);
+  const index = [...documents["help.json"].topics, ...documents["help-design.json"].topics, ...documents["help-effects.json"].topics];
+  const hay = (t) => `${t.title} ${t.keywords}`.toLowerCase();
+  const pieces = (text) => new Set(text.toLowerCase().split(/[^a-z0-9-]+/).filter(Boolean));
+  const lessons = index.filter((t) => t.kind === "lesson");
+  const firstLessonWith = (word) => lessons.find((t) => pieces(t.keywords).has(word))?.id;
+  assert.equal(firstLessonWith("a"), "links");
+  assert.equal(firstLessonWith("table"), "tables");
+  assert.equal(firstLessonWith("margin"), "give-room");
+  assert.equal(lessons.find((t) => pieces(hay(t)).has("highlight")), undefined);
+  assert.equal(index.filter((t) => t.kind === "recipe").find((t) => pieces(hay(t)).has("highlight"))?.id, "want-color-behind");
+  const search = (q) => [...index.filter((t) => t.kind === "recipe"), ...index.filter((t) => t.kind !== "recipe")].filter((t) => hay(t).includes(q.trim().toLowerCase()));
+  assert.ok(search("MARGIN").some((t) => t.title === "The box"));
+  assert.equal(search("red")[0].title, "Make my text red");
+  assert.deepEqual(search("xyz"), []);
+  const rows = (id) => index.find((t) => t.id === id).rows.map((r) => r.code);
+  assert.ok(rows("html-tags").includes("<table>") && rows("html-tags").includes("<p>"));
+  assert.ok(rows("css-words").includes("margin"));
+  assert.ok(rows("color-names").includes("hotpink") && rows("color-names").includes("rebeccapurple"));
+});
+
+test("the counts over all recipes fail when one recipe breaks them", () => {
+  const dir = mkdtempSync(join(tmpdir(), "qb-content-"));
+  cpSync(SOURCE, dir, { recursive: true, filter: (src) => !src.includes("/pictures") });
+  const file = join(dir, "help", "02-recipes", "02-want-bigger-text", "topic.toml");
+  writeFileSync(file, readFileSync(file, "utf8").replace(/^text = .*\n(?=\n\[\[ways\]\]\ntitle = "Style block")/m, "").replace(/^lang = "html"\n(?=\n\[\[ways\]\]\ntitle = "Style block")/m, ""));
+  const tip = join(dir, "help", "02-recipes", "01-want-red-text", "topic.toml");
+  writeFileSync(tip, readFileSync(tip, "utf8").replace(/^tip = .*\n/m, ""));
+  const { problems } = compile(dir);
+  for (const rule of ["18 recipes have a tip, not 17", "15 steps have no code, not 16", "114 steps have code, not 113"]) {
+    assert.ok(problems.includes(`app/core/content/help: ${rule}`), `${rule} among:\n${problems.join("\n")}`);
+  }
+});
