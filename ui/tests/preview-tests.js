@@ -325,7 +325,8 @@ export async function previewTests(h) {
       preview.setWidth("tablet");
       const frame = $("preview");
       eq(frame.style.width, "768px", "tablet width");
-      eq(frame.style.transform, `scale(${500 / 768})`, "tablet scale");
+      const scale = Number(/scale\(([^)]+)\)/.exec(frame.style.transform)?.[1]);
+      assert(Math.abs(scale - 500 / 768) < 1e-4, `tablet scale ${frame.style.transform}`);
       eq($("w-tablet").getAttribute("aria-pressed"), "true", "tablet pressed");
       assert(Math.abs(frame.getBoundingClientRect().width - 500) < 1, `drawn width ${frame.getBoundingClientRect().width}`);
       preview.setWidth("full");
