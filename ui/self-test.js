@@ -8,6 +8,7 @@ import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
+import { flowsTests } from "./tests/flows-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -44,6 +45,9 @@ export async function run(ctx) {
   const runState = { lastCopied: null };
   const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
   let folders = 0;
+  const freshFolder = () => `P${++folders}`;
+  const dialogRoot = () => document.getElementById("dialog-root");
+  const buttons = () => [...dialogRoot().querySelectorAll("button")];
   const helpers = {
     t,
     assert,
@@ -56,8 +60,35 @@ export async function run(ctx) {
     invoke,
     listen,
     parent,
-    freshFolder: () => `P${++folders}`,
-    dialogRoot: () => document.getElementById("dialog-root"),
+    freshFolder,
+    dialogRoot,
+    // A new project folder under the run's folder, from pairs of name and text.
+    disk: (files) =>
+      invoke("save_project", { parent, name: freshFolder(), files: files.map(([name, text]) => ({ name, text })) }),
+    readDisk: async (path) => (await invoke("read_files", { paths: [path] }))[0]?.text ?? null,
+    openContent: async (name, files, kind = "new") => {
+      const content = { id: "test", name, files: files.map(([file, code]) => ({ name: file, code, hidden: false })) };
+      const project = await ctx.flows.__openContent(content, kind);
+      ctx.showRight("page");
+      await makeSettle(ctx.preview)();
+      return project;
+    },
+    waitDialog: (label) =>
+      until(() => isDialogOpen() && (label == null || dialogRoot().textContent.includes(label)), `dialog ${label ?? ""} to open`),
+    click: (text) => {
+      const all = buttons();
+      const found = all.find((b) => b.textContent.trim().includes(text));
+      if (!found) throw new Error(`no button "${text}" among: ${all.map((b) => b.textContent.trim()).join(" | ")}`);
+      if (found.disabled) throw new Error(`button "${text}" is disabled`);
+      found.click();
+    },
+    setField: (selector, value) => {
+      const field = dialogRoot().querySelector(selector);
+      if (!field) throw new Error(`no field ${selector}`);
+      field.value = value;
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    dialogGone: () => until(() => !isDialogOpen(), "dialog to close"),
     isDialogOpen,
     showRight: ctx.showRight,
     runCommand: ctx.runCommand,
@@ -72,6 +103,7 @@ export async function run(ctx) {
   await frontendTests(helpers);
   await editorTests(helpers);
   await commandsTests(helpers);
+  await flowsTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }
