@@ -37,6 +37,10 @@ export async function run(ctx) {
   const errors = globalThis.__quillbayErrors ?? [];
 
   await ctx.whenEditor();
+  if (HOLDS.has(ctx.selfTest) && ctx.flows) {
+    await hold(ctx.selfTest, ctx.flows);
+    return;
+  }
   ctx.flows?.__closeAllNow();
 
   const parent = await invoke("test_temp_folder", { name: "selftest" });
@@ -106,6 +110,38 @@ export async function run(ctx) {
   await flowsTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
+}
+
+// Runs for the window checks of tools/window-tests.sh, which stop the
+// program from outside: they keep the tabs the boot opened (the session or
+// the command line), turn auto-save on, say in a log file what they hold and
+// when they changed it, and never end by themselves.
+const HOLDS = new Set(["hold-change", "hold-churn"]);
+const HOLD_FILE = "window-hold.json";
+
+async function hold(kind, flows) {
+  await until(() => S.tabs.length > 0, "the boot to open a tab", 10000);
+  const paths = S.tabs.map((tab) => tab.path);
+  const note = (fields) => invoke("write_log_file", { name: HOLD_FILE, text: JSON.stringify({ tabs: paths, ...fields }) });
+  S.prefs.autosave = true;
+  const view = S.ed.view;
+  const base = view.state.doc.length;
+  const change = (n) => {
+    const doc = view.state.doc;
+    view.dispatch({ changes: { from: Math.min(base, doc.length), to: doc.length, insert: `<!-- change ${n} -->\n` }, userEvent: "input.type" });
+    flows.noteChangeForAutosave();
+  };
+  await note({ changed: 0 });
+  if (kind === "hold-change") {
+    change(1);
+    await note({ changed: 1 });
+    return;
+  }
+  for (let n = 1; ; n++) {
+    change(n);
+    await flows.onWindowBlurred();
+    await wait(5);
+  }
 }
 
 async function finish({ results, filter, runState, preview, parent, errors }) {
