@@ -77,4 +77,4 @@ fi
 for check in sigterm sigkill; do
   timeout --kill-after=10 280 xvfb-run -a node tools/window-checks.mjs "$program" "$check"
 done
-timeout --kill-after=10 120 dbus-run-session -- xvfb-run -a node tools/window-checks.mjs "$program" handover 2>/dev/null
+timeout --kill-after=10 120 dbus-run-session -- xvfb-run -a node tools/window-checks.mjs "$program" handover
