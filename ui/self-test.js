@@ -48,6 +48,11 @@ export async function run(ctx) {
   const parent = await invoke("test_temp_folder", { name: "selftest" });
   if (S.prefs) S.prefs.savePlace = parent;
 
+  // A build whose host does not serve previews yet never brings a page
+  // live, so the waits for the preview only wait where it can.
+  const serves = await invoke("set_buffers", { files: [] }).then(() => true, () => false);
+  const settle = makeSettle(serves ? ctx.preview : null);
+
   const runState = { lastCopied: null };
   const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
   let folders = 0;
@@ -59,7 +64,7 @@ export async function run(ctx) {
     assert,
     eq,
     until,
-    settle: makeSettle(ctx.preview),
+    settle,
     wait,
     $: (id) => document.getElementById(id),
     S,
@@ -76,7 +81,7 @@ export async function run(ctx) {
       const content = { id: "test", name, files: files.map(([file, code]) => ({ name: file, code, hidden: false })) };
       const project = await ctx.flows.__openContent(content, kind);
       ctx.showRight("page");
-      await makeSettle(ctx.preview)();
+      await settle();
       return project;
     },
     waitDialog: (label) =>
