@@ -389,7 +389,9 @@ export function onDocChange(tab) {
   clearLit();
   markFor = null;
   clearTimeout(markTimer);
-  if (tab && tab === H.pageTab() && tab.state) noteAt(tab);
+  // The element is found on the next cursor move; parsing here would cost
+  // every key.
+  if (tab && tab === H.pageTab() && tab.state) at = { path: tab.path, doc: tab.state.doc, index: null };
   stopRuleWait();
   clearOutlines();
   const found = readRule(tab);
