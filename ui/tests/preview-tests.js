@@ -1,9 +1,9 @@
 // Self-tests of the My page panel, the page helper and page-code linking in
 // the real window: projects are made here from files written into the test
 // folder, so the rows depend only on the preview scheme and the editor.
-import { layout } from "../panels.js";
+import { layout, toggleSide } from "../panels.js";
 import { renderStrip, switchTo, syncMenu } from "../tabs.js";
-import { kindOrCode, languageIdFor, sameFile } from "../state.js";
+import { activeTab, kindOrCode, languageIdFor, sameFile } from "../state.js";
 import { SCRIPT_HINT } from "../preview.js";
 import * as link from "../link.js";
 
@@ -48,7 +48,7 @@ export async function previewTests(h) {
       if (Array.isArray(bytes)) await invoke("test_write_bytes", { path: `${dir}/${name}`, bytes });
     }
     const project = {
-      id, name: id, kind: "saved", folder: dir, pageTab: `${dir}/${page}`, hiddenFiles: [], stamp: 0, lone: false,
+      id, name: id, kind: "saved", folder: dir, pageTab: page ? `${dir}/${page}` : null, hiddenFiles: [], stamp: 0, lone: false,
       bigFolder: false, fromFolder: true, writing: Promise.resolve(), autosaveOff: false, folderRefused: false,
     };
     S.projects.set(id, project);
@@ -67,8 +67,12 @@ export async function previewTests(h) {
     }
     renderStrip();
     layout();
-    switchTo(project.pageTab);
-    await live(project.pageTab);
+    if (page) {
+      switchTo(project.pageTab);
+      await live(project.pageTab);
+    } else {
+      switchTo(Object.values(tabs)[0].path);
+    }
     return {
       dir,
       project,
@@ -129,6 +133,10 @@ export async function previewTests(h) {
   }
 
   const hint = () => $("page-hint").textContent;
+
+  function cursorAt(tab, at) {
+    tab.view.dispatch({ selection: { anchor: at } });
+  }
 
   await t("typing: a burst of keys sends two page updates and no load; an unfinished tag holds 3 s; a style edit goes first", async () => {
     const site = await openSite({ "index.html": pageText('<p id="x">Hello</p>\n<h1>Title</h1>', '<link rel="stylesheet" href="style.css">\n'), "style.css": "p { color: red; }\n" });
@@ -368,6 +376,98 @@ export async function previewTests(h) {
       await until(() => hint() === SCRIPT_HINT, () => `the script hint (now ${hint()})`);
       assert($("page-hint").classList.contains("with-link") && $("hint-browser"), "the hint's button");
     } finally {
+      site.close();
+    }
+  });
+  await t("Point and marks: a pick made from a style tab selects the tag in the page; a resting cursor flashes a paragraph, never the title", async () => {
+    const site = await openSite({
+      "index.html": pageText('<p id="a">One</p>\n<p id="b">Two</p>', '<link rel="stylesheet" href="style.css">\n'),
+      "style.css": "p { margin: 4px; }\n",
+    });
+    try {
+      const page = site.tab("index.html");
+      switchTo(site.tab("style.css").path);
+      await h.settle();
+      link.togglePoint();
+      assert(link.pointOn(), "Point did not turn on from the style tab");
+      eq((await probe("")).inspect.point, true, "Point on the page");
+      const picked = await preview.__pickAt("#b");
+      eq(picked?.picked, true, "the pick");
+      await until(() => activeTab() === page, "the page tab to come forward");
+      await until(() => {
+        const sel = page.view.state.selection.main;
+        return !sel.empty && page.view.state.doc.sliceString(sel.from, sel.to) === "p" && sel.from > offsetOf(page, "One");
+      }, "the second paragraph's tag name to be selected");
+      assert(!link.pointOn(), "Point stayed on after the pick");
+
+      const named = await probe("", null, { names: true });
+      cursorAt(page, offsetOf(page, "Two") + 1);
+      await until(async () => (await probe("")).inspect.mark === named.ids.indexOf("b"), "the paragraph to flash");
+      await until(async () => (await probe("")).inspect.mark === null, "the flash to end", 3500);
+      cursorAt(page, offsetOf(page, "<title>") + 8);
+      await wait(400);
+      eq((await probe("")).inspect.mark, null, "the title was marked");
+    } finally {
+      if (link.pointOn()) link.togglePoint();
+      site.close();
+    }
+  });
+
+  await t("tabs: two pages of one project morph without a load, another project loads; a script shows the page that uses it; a lone text file shows the no-page box", async () => {
+    const first = await openSite({
+      "index.html": pageText('<p id="home">Home</p>\n<script src="app.js"></script>'),
+      "about.html": pageText('<p id="about">About</p>'),
+      "app.js": "console.log(1);\n",
+    });
+    let second = null;
+    let third = null;
+    try {
+      const loads = P.loadId;
+      switchTo(first.tab("about.html").path);
+      await live(first.tab("about.html").path);
+      eq(P.loadId, loads, "a load between two pages of one project");
+      eq((await probe("#about")).text, "About", "the morphed page");
+
+      S.sideManual = "shown";
+      switchTo(first.tab("app.js").path);
+      await until(() => P.other?.how === "uses" && P.phase === "live", () => `the page that uses app.js (other ${JSON.stringify(P.other)}, phase ${P.phase})`);
+      eq($("page-label").textContent, "Showing index.html, which uses app.js", "label");
+      S.sideManual = null;
+
+      second = await openSite({ "index.html": pageText('<p id="two">Two</p>') });
+      assert(P.loadId > loads, "no load for another project");
+      eq((await probe("#two")).text, "Two", "the other project's page");
+
+      third = await openSite({ "notes.txt": "just words\n" }, { page: null });
+      S.sideManual = "shown";
+      layout();
+      await until(() => P.other?.how === "none", () => `the no-page box (other ${JSON.stringify(P.other)})`);
+      assert($("page-panel").classList.contains("no-page") && !$("page-none").hidden, "the no-page box is hidden");
+      eq($("page-none-line").textContent, "notes.txt is not a web page. My page shows web pages made with HTML, and this folder has none.", "no-page line");
+      eq($("page-none-line").querySelector("code.none-code")?.textContent, "notes.txt", "the file name in code");
+    } finally {
+      S.sideManual = null;
+      third?.close();
+      second?.close();
+      first.close();
+    }
+  });
+
+  await t("hiding the side during a load and showing it again loads the page", async () => {
+    const site = await openSite({ "index.html": pageText('<p id="x">Back</p>') });
+    try {
+      const before = P.loadId;
+      const loading = preview.load();
+      toggleSide();
+      eq(S.sideShown, false, "the side did not hide");
+      await loading;
+      assert(P.loadWanted, "no load waits for the side");
+      toggleSide();
+      await live(site.tab("index.html").path);
+      assert(P.loadId > before + 1, "no second load after the side came back");
+      eq((await probe("#x")).text, "Back", "the page");
+    } finally {
+      S.sideManual = null;
       site.close();
     }
   });
