@@ -52,6 +52,7 @@ export async function previewTests(h) {
       bigFolder: false, fromFolder: true, writing: Promise.resolve(), autosaveOff: false, folderRefused: false,
     };
     S.projects.set(id, project);
+    await S.ed.loadLanguages([...new Set(texts.map(([name]) => languageIdFor(name)))]);
     const tabs = {};
     for (const [name, text] of texts) {
       if (open && !open.includes(name)) continue;
