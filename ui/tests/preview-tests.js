@@ -346,7 +346,8 @@ export async function previewTests(h) {
       switchTo(page.path);
       type(page, '<link rel="stylesheet" href="site.css">\n', offsetOf(page, "</head>"));
       await h.settle();
-      eq((await probe("#x", "color")).value, "rgb(0, 128, 0)", "the linked style");
+      // The new link loads its file after the update is done.
+      await until(async () => (await probe("#x", "color")).value === "rgb(0, 128, 0)", "the linked style to apply");
       switchTo(site.tab("site.css").path);
       await until(() => hint() === "site.css changes how this page looks", () => `the linked hint (now ${hint()})`);
     } finally {
