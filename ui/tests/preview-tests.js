@@ -145,13 +145,17 @@ export async function previewTests(h) {
       const page = site.tab("index.html");
       const css = site.tab("style.css");
       const loads = P.loadId;
-      const ids = P.nextId;
       let at = offsetOf(page, "Hello") + 5;
-      for (const letter of "abcde") type(page, letter, at++);
+      // One update first, so the pace follows this light page and not the
+      // one an earlier test left behind.
+      type(page, "a", at++);
+      await h.settle();
+      const ids = P.nextId;
+      for (const letter of "bcdef") type(page, letter, at++);
       await h.settle();
       eq(P.nextId - ids, 2, "updates sent for five quick keys");
       eq(P.loadId, loads, "a load while typing");
-      eq((await probe("#x")).text, "Helloabcde", "the page text");
+      eq((await probe("#x")).text, "Helloabcdef", "the page text");
 
       const before = P.nextId;
       const started = performance.now();
