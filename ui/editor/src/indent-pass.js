@@ -5,7 +5,7 @@
 // the top of the tree. From the top, each line costs the depth of the tree,
 // and a page of thousands of unclosed elements took many seconds.
 import { MountedTree } from '@lezer/common';
-import { IndentContext, TreeIndentContext, indentService } from '@codemirror/language';
+import { TreeIndentContext, indentService } from '@codemirror/language';
 
 // Whether a node holds a position, in the tree's own sense (side -1 lets
 // a node end there, side 0 neither start nor end there).
@@ -105,4 +105,3 @@ export class LineWalk {
   }
 }
 
-export { IndentContext };
