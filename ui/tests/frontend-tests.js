@@ -207,6 +207,9 @@ export async function frontendTests(h) {
       eq(S.sideShown, false, "the side follows an other file");
       assert($("main").classList.contains("side-hidden") && $("toolbar").classList.contains("side-hidden"), "side-hidden classes");
       eq($("btn-side").getAttribute("title"), SIDE_SHOW, "side button words");
+      // The pixel it scrolls there and back makes the tooltip follow the words.
+      eq($("btn-side").scrollHeight - $("btn-side").clientHeight, 1, "the side button's pixel of scroll room");
+      eq($("btn-side").scrollTop, 0, "the side button rests unscrolled");
       eq($("status-text").textContent, "Saved", "status of a saved tab");
 
       switchTo(a.path);
