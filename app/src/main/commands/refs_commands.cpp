@@ -1,0 +1,72 @@
+// Commands of references and renaming: finding the places that name a file,
+// renaming it, rewriting those places and putting them back.
+#include "allowed_roots.h"
+#include "app.h"
+#include "commands/commands.h"
+#include "commands/open_text_record.h"
+#include "files/paths.h"
+#include "refs/rename_file.h"
+#include "refs/reroot.h"
+#include "refs/walk.h"
+
+namespace qb {
+namespace {
+
+Json span_json(const ReferenceSpan& span) {
+  Json out = Json::object();
+  out["line"] = span.line;
+  out["from"] = span.from;
+  out["to"] = span.to;
+  out["oldText"] = span.old_text;
+  out["newText"] = span.new_text;
+  out["lineText"] = span.line_text;
+  out["lineFrom"] = span.line_from;
+  out["lineTo"] = span.line_to;
+  return out;
+}
+
+Json scan_json(const ReferenceScan& scan) {
+  Json files = Json::array();
+  for (const ReferenceFile& file : scan.files) {
+    Json spans = Json::array();
+    for (const ReferenceSpan& span : file.spans) spans.push_back(span_json(span));
+    Json out = Json::object();
+    out["path"] = file.path;
+    out["open"] = file.open;
+    out["size"] = file.size;
+    out["hash"] = file.hash;
+    out["spans"] = std::move(spans);
+    files.push_back(std::move(out));
+  }
+  Json out = Json::object();
+  out["files"] = std::move(files);
+  out["capped"] = scan.capped;
+  return out;
+}
+
+ReferenceScan collect_references(AppState& state, const std::string& root, const std::string& target,
+                                 const std::string& new_name, const std::vector<OpenText>& open, bool walk) {
+  if (!walk) return collect_unwalked(root, target, new_name, open);
+  // Only a folder the page opened as a project is ever walked.
+  if (!is_inside_allowed_root(state, root)) return {};
+  return walk_references(root, target, new_name, open, DiskWalk::Yes);
+}
+
+}  // namespace
+
+Outcome cmd_find_references(App& app, const Args& args) {
+  std::vector<OpenText> open;
+  read_list<OpenText>(args.at("open"), open, read_open_text);  // checked by the command table
+  const ReferenceScan scan = collect_references(app.state, args.text("root"), args.text("target"),
+                                                args.text("newName"), open, args.flag("walk"));
+  return Outcome::reply(scan_json(scan));
+}
+
+Outcome cmd_rename_file(App& app, const Args& args) {
+  const InsideRoots inside = [&app](const std::string& path) { return is_inside_allowed_root(app.state, path); };
+  auto renamed = rename_in_folder(args.text("from"), args.text("to"), inside, system_rename_ops());
+  if (!renamed) return Outcome::fail(std::string(error_code(renamed.error())));
+  return Outcome::reply(slash_path_ref(*renamed));
+}
+
+}  // namespace qb
