@@ -4,6 +4,7 @@
 #include "app.h"
 #include "commands/commands.h"
 #include "commands/open_text_record.h"
+#include "commands/rewrite_records.h"
 #include "files/paths.h"
 #include "refs/rename_file.h"
 #include "refs/reroot.h"
@@ -52,6 +53,18 @@ ReferenceScan collect_references(AppState& state, const std::string& root, const
   return walk_references(root, target, new_name, open, DiskWalk::Yes);
 }
 
+// The allowed roots, copied under their lock, in canonical form.
+std::vector<std::filesystem::path> roots_now(AppState& state) {
+  std::vector<std::string> copied;
+  {
+    auto roots = state.allowed_roots.read();
+    copied.assign(roots->begin(), roots->end());
+  }
+  return canonical_roots(copied);
+}
+
+Json error_json(std::optional<FileError> error) { return error ? Json(error_code(*error)) : Json(nullptr); }
+
 }  // namespace
 
 Outcome cmd_find_references(App& app, const Args& args) {
@@ -67,6 +80,59 @@ Outcome cmd_rename_file(App& app, const Args& args) {
   auto renamed = rename_in_folder(args.text("from"), args.text("to"), inside, system_rename_ops());
   if (!renamed) return Outcome::fail(std::string(error_code(renamed.error())));
   return Outcome::reply(slash_path_ref(*renamed));
+}
+
+Outcome cmd_rewrite_references(App& app, const Args& args) {
+  std::vector<RewriteFile> plan;
+  read_list<RewriteFile>(args.at("plan"), plan, read_rewrite_file);  // checked by the command table
+  std::vector<RewriteResult> results = rewrite_files(plan, roots_now(app.state), system_write_ops());
+  {
+    auto store = app.state.rewrites.lock();
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      if (results[i].error) continue;
+      const std::string& old_bytes = results[i].old_bytes;
+      (*store)[plan[i].path] = std::vector<std::uint8_t>(old_bytes.begin(), old_bytes.end());
+    }
+  }
+  Json reply = Json::array();
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const RewriteResult& result = results[i];
+    const bool ok = !result.error;
+    Json out = Json::object();
+    out["path"] = plan[i].path;
+    out["ok"] = ok;
+    out["error"] = error_json(result.error);
+    out["size"] = ok ? Json(result.size) : Json(nullptr);
+    out["hash"] = ok ? Json(result.hash) : Json(nullptr);
+    out["text"] = ok && result.text ? Json(*result.text) : Json(nullptr);
+    reply.push_back(std::move(out));
+  }
+  return Outcome::reply(std::move(reply));
+}
+
+Outcome cmd_restore_references(App& app, const Args& args) {
+  std::vector<WrittenFile> files;
+  read_list<WrittenFile>(args.at("files"), files, read_written_file);  // checked by the command table
+  const CheckOnly check = args.flag("check") ? CheckOnly::Yes : CheckOnly::No;
+  const std::vector<std::filesystem::path> roots = roots_now(app.state);
+  Json reply = Json::array();
+  // Held across the loop, so no rewrite or forget changes the kept bytes
+  // while they are being put back.
+  auto store = app.state.rewrites.lock();
+  for (const WrittenFile& file : files) {
+    const std::optional<FileError> error = restore_file(file, roots, *store, check, system_write_ops());
+    Json out = Json::object();
+    out["path"] = file.path;
+    out["ok"] = !error;
+    out["error"] = error_json(error);
+    reply.push_back(std::move(out));
+  }
+  return Outcome::reply(std::move(reply));
+}
+
+Outcome cmd_forget_rewrites(App& app, const Args&) {
+  app.state.rewrites.lock()->clear();
+  return Outcome::reply(nullptr);
 }
 
 }  // namespace qb

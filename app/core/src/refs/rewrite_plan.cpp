@@ -1,0 +1,158 @@
+#include "refs/rewrite_plan.h"
+
+#include "files/fingerprint.h"
+#include "files/paths.h"
+#include "files/plain_read.h"
+#include "files/text_codec.h"
+#include "files/text_file.h"
+#include "files/text_style.h"
+
+namespace qb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string as_string(const Bytes& bytes) { return std::string(as_chars(bytes)); }
+
+bool fits(std::string_view bytes, std::uint64_t size, std::string_view hash) {
+  return bytes.size() == size && file_fingerprint(bytes) == hash;
+}
+
+// CR LF, then every lone CR, as LF: the text the editor holds.
+std::string editor_endings(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+struct Planned {
+  std::string bytes;
+  std::optional<std::string> text;
+};
+
+Result<Planned> plan_open(const RewriteFile& entry, const std::string& current) {
+  if (!entry.text) return FileError::CannotWrite;
+  const std::string& text = *entry.text;
+  if (!fits(text, entry.size, entry.hash) && !fits(current, entry.size, entry.hash)) return FileError::ChangedOnDisk;
+  auto encoded = encode_text(text, entry.bom, entry.encoding, entry.eol);
+  if (!encoded) return FileError::CannotWrite;
+
+  if (as_chars(*encoded) == current) {
+    auto new_text = apply_spans(text, entry.spans, Utf16Offsets::Yes);
+    if (!new_text) return FileError::CannotWrite;
+    auto bytes = encode_text(*new_text, entry.bom, entry.encoding, entry.eol);
+    if (!bytes) return FileError::CannotWrite;
+    return Planned{as_string(*bytes), std::move(*new_text)};
+  }
+  // The disk's line endings differ from the tab's (or are mixed): the file is
+  // taken only when it is the tab's text in the tab's encoding, and every
+  // line keeps the ending it has.
+  auto decoded = decode_text(as_bytes(current));
+  if (!decoded || editor_endings(decoded->text) != text) return FileError::ChangedOnDisk;
+  auto unconverted = encode_text(decoded->text, entry.bom, entry.encoding, "lf");
+  if (!unconverted || as_chars(*unconverted) != current) return FileError::ChangedOnDisk;
+  auto new_text = apply_spans(text, entry.spans, Utf16Offsets::Yes);
+  if (!new_text) return FileError::CannotWrite;
+  auto disk_text = apply_spans_keeping_endings(decoded->text, text, entry.spans);
+  if (!disk_text) return disk_text.error();
+  auto bytes = encode_text(*disk_text, entry.bom, entry.encoding, "lf");
+  if (!bytes) return FileError::CannotWrite;
+  return Planned{as_string(*bytes), std::move(*new_text)};
+}
+
+Result<Planned> plan_closed(const RewriteFile& entry, const std::string& current) {
+  if (!fits(current, entry.size, entry.hash)) return FileError::ChangedOnDisk;
+  auto decoded = decode_text(as_bytes(current));
+  if (!decoded) return FileError::ChangedOnDisk;
+  // The file's own style; mixed endings are written as they are.
+  const FileStyle style = guess_style(decoded->text, decoded->bom, decoded->encoding, IsWeb::No);
+  const LineEnding eol = style.mixed_eol ? LineEnding::Lf : style.eol;
+  auto new_text = apply_spans(decoded->text, entry.spans, Utf16Offsets::No);
+  if (!new_text) return FileError::CannotWrite;
+  auto bytes = encode_text(*new_text, decoded->bom, decoded->encoding, eol);
+  if (!bytes) return FileError::CannotWrite;
+  return Planned{as_string(*bytes), std::nullopt};
+}
+
+struct Written {
+  fs::path path;
+  std::string old_bytes;
+  std::string new_bytes;
+};
+
+RewriteResult apply_one(const RewriteFile& entry, std::span<const fs::path> roots, const WriteOps& ops,
+                        std::vector<Written>* written) {
+  RewriteResult result;
+  auto fail = [&](FileError error) {
+    result.error = error;
+    return std::move(result);
+  };
+  if (entry.path.find('\0') != std::string::npos) return fail(FileError::CannotWrite);
+  auto path = check_writable(entry.path, roots);
+  if (!path) return fail(path.error());
+  // No plan holds a file over the limit, so a larger one has changed and is
+  // not read.
+  const std::uint64_t limit = entry.open ? MAX_TEXT_BYTES : std::min<std::uint64_t>(entry.size, MAX_TEXT_BYTES);
+  auto current = read_plain_file(*path, limit);
+  if (!current) return fail(current.error() == FileError::TooBig ? FileError::ChangedOnDisk : FileError::CannotWrite);
+
+  auto planned = entry.open ? plan_open(entry, *current) : plan_closed(entry, *current);
+  if (!planned) return fail(planned.error());
+
+  if (planned->bytes != *current) {
+    Result<void> saved = safe_write(*path, as_bytes(planned->bytes), MustNotExist::No, ops);
+    if (!saved) return fail(saved.error() == FileError::FolderGone ? FileError::FolderGone : FileError::CannotWrite);
+    if (written) written->push_back({*path, *current, planned->bytes});
+  }
+  result.size = planned->bytes.size();
+  result.hash = file_fingerprint(planned->bytes);
+  result.text = std::move(planned->text);
+  result.old_bytes = std::move(*current);
+  return result;
+}
+
+}  // namespace
+
+RewriteResult apply_rewrite(const RewriteFile& entry, std::span<const fs::path> roots, const WriteOps& ops) {
+  return apply_one(entry, roots, ops, nullptr);
+}
+
+std::vector<RewriteResult> rewrite_files(std::span<const RewriteFile> plan, std::span<const fs::path> roots,
+                                         const WriteOps& ops) {
+  std::vector<RewriteResult> results;
+  std::vector<Written> written;
+  try {
+    results.reserve(plan.size());
+    for (const RewriteFile& entry : plan) results.push_back(apply_one(entry, roots, ops, &written));
+  } catch (...) {
+    // The page rolls back only the files it was told about, and it hears
+    // about none: put every file back while its rewritten bytes are known.
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+      try {
+        auto now = read_plain_file(it->path, it->new_bytes.size());
+        if (now && *now == it->new_bytes) (void)safe_write(it->path, as_bytes(it->old_bytes), MustNotExist::No, ops);
+      } catch (...) {
+        // Each file is tried on its own; the first failure is the one reported.
+      }
+    }
+    throw;
+  }
+  return results;
+}
+
+std::vector<fs::path> canonical_roots(std::span<const std::string> roots) {
+  std::vector<fs::path> out;
+  for (const std::string& root : roots)
+    if (auto canonical = canonical_path(root)) out.push_back(std::move(*canonical));
+  return out;
+}
+
+}  // namespace qb
