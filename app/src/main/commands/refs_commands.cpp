@@ -6,6 +6,7 @@
 #include "commands/open_text_record.h"
 #include "commands/rewrite_records.h"
 #include "files/paths.h"
+#include "refs/pages_using.h"
 #include "refs/rename_file.h"
 #include "refs/reroot.h"
 #include "refs/walk.h"
@@ -127,6 +128,14 @@ Outcome cmd_restore_references(App& app, const Args& args) {
     out["error"] = error_json(error);
     reply.push_back(std::move(out));
   }
+  return Outcome::reply(std::move(reply));
+}
+
+Outcome cmd_pages_using(App& app, const Args& args) {
+  const std::string path = args.text("path");
+  Json reply = Json::array();
+  if (!is_inside_allowed_root(app.state, path)) return Outcome::reply(std::move(reply));
+  for (std::string& page : pages_using(path)) reply.push_back(std::move(page));
   return Outcome::reply(std::move(reply));
 }
 

@@ -96,7 +96,7 @@ const std::array<CommandSpec, 64> kCommands = {{
     // References and renaming
     {"find_references", kFindReferences, Runs::Task, cmd_find_references},
     {"forget_rewrites", none(), Runs::Task, cmd_forget_rewrites},
-    {"pages_using", kPath, Runs::Task, nullptr},
+    {"pages_using", kPath, Runs::Task, cmd_pages_using},
     {"rename_file", kRenameFile, Runs::Task, cmd_rename_file},
     {"restore_references", kRestoreReferences, Runs::Task, cmd_restore_references},
     {"rewrite_references", kRewriteReferences, Runs::Task, cmd_rewrite_references},
