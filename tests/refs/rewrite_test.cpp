@@ -231,6 +231,17 @@ TEST_F(Rewrite, ASecondRewriteKeepsOnlyTheBytesFromBeforeIt) {
   EXPECT_EQ(read_bytes(dir / "index.html"), "<img src=logo.png> ");
 }
 
+TEST_F(Rewrite, TwoEntriesForOneFileRunInPlanOrder) {
+  for (int i = 0; i < 40; ++i) dir.write("p" + std::to_string(i) + ".html", "<img src=logo.png>");
+  Json plan = plan_of(find());
+  const Json twice = plan[0];
+  plan.push_back(twice);
+  const Json records = rewrite(plan);
+  EXPECT_EQ(records[0]["ok"], true);
+  EXPECT_EQ(records[40]["error"], "changed_on_disk");  // the first entry changed it
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(read_bytes(dir / ("p" + std::to_string(i) + ".html")), "<img src=mark.png>");
+}
+
 TEST_F(Rewrite, ReadsSpansAndFilesInTheirArrayForms) {
   dir.write("index.html", "<img src=logo.png>");
   const Json file = find()["files"][0];

@@ -68,6 +68,17 @@ TEST_F(Walk, DecodesUtf16FilesAndCountsBytesOfTheDecodedText) {
   EXPECT_EQ(got["files"][0]["spans"][0]["from"], 2 + 8);  // é is two bytes of UTF-8
 }
 
+TEST_F(Walk, FindsEscapedAndMarkedNamesThatTheQuickLookCannotRuleOut) {
+  dir.write("escaped.html", "<img src='%6Cogo.png'>");
+  dir.write("marked.css", "\xEF\xBB\xBF" "a{b:url(logo.png)}");
+  dir.write("other.html", "<img src='LOGO.png'>");
+  const Json got = find_logo();
+  ASSERT_EQ(paths_of(got), (std::vector<std::string>{at("escaped.html"), at("marked.css")}));
+  EXPECT_EQ(got["files"][0]["spans"][0]["oldText"], "%6Cogo.png");
+  EXPECT_EQ(got["files"][0]["spans"][0]["newText"], "mark.png");
+  EXPECT_EQ(got["files"][1]["spans"][0]["from"], 8);
+}
+
 TEST_F(Walk, ReadsAtMostTwoThousandFiles) {
   for (int i = 0; i < 2000; ++i) dir.write("f/" + std::to_string(10000 + i) + ".html", kUses);
   Json got = find_logo();

@@ -1,9 +1,11 @@
 #include "refs/restore_plan.h"
 
+
 #include "files/bytes.h"
 #include "files/fingerprint.h"
 #include "files/plain_read.h"
 #include "files/rewrite.h"
+#include "refs/file_groups.h"
 
 namespace qb {
 
@@ -28,6 +30,24 @@ std::optional<FileError> restore_file(const WrittenFile& entry, std::span<const 
   Result<void> saved = safe_write(*path, old_bytes, MustNotExist::No, ops);
   if (!saved) return saved.error() == FileError::FolderGone ? FileError::FolderGone : FileError::CannotWrite;
   return std::nullopt;
+}
+
+std::vector<std::optional<FileError>> restore_files(std::span<const WrittenFile> files,
+                                                    std::span<const std::filesystem::path> roots,
+                                                    const RewriteStore& store, CheckOnly check, const WriteOps& ops) {
+  std::vector<std::optional<FileError>> answers(files.size());
+  std::vector<std::string> keys;
+  keys.reserve(files.size());
+  for (const WrittenFile& file : files) keys.push_back(written_file_key(file.at ? *file.at : file.path));
+  // Each file is flushed on its own; a few threads share the waiting.
+  run_by_file(keys, [&](std::size_t i) {
+    try {
+      answers[i] = restore_file(files[i], roots, store, check, ops);
+    } catch (...) {
+      answers[i] = FileError::CannotWrite;
+    }
+  });
+  return answers;
 }
 
 }  // namespace qb

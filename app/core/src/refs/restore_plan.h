@@ -30,4 +30,9 @@ enum class CheckOnly { No, Yes };
 std::optional<FileError> restore_file(const WrittenFile& entry, std::span<const std::filesystem::path> roots,
                                       const RewriteStore& store, CheckOnly check, const WriteOps& ops);
 
+// Every file in order, the answers in the same order; the store is only read.
+std::vector<std::optional<FileError>> restore_files(std::span<const WrittenFile> files,
+                                                    std::span<const std::filesystem::path> roots,
+                                                    const RewriteStore& store, CheckOnly check, const WriteOps& ops);
+
 }  // namespace qb

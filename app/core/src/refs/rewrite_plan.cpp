@@ -1,11 +1,16 @@
 #include "refs/rewrite_plan.h"
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+
 #include "files/fingerprint.h"
 #include "files/paths.h"
 #include "files/plain_read.h"
 #include "files/text_codec.h"
 #include "files/text_file.h"
 #include "files/text_style.h"
+#include "refs/file_groups.h"
 
 namespace qb {
 namespace {
@@ -127,25 +132,42 @@ RewriteResult apply_rewrite(const RewriteFile& entry, std::span<const fs::path> 
 
 std::vector<RewriteResult> rewrite_files(std::span<const RewriteFile> plan, std::span<const fs::path> roots,
                                          const WriteOps& ops) {
-  std::vector<RewriteResult> results;
+  std::vector<RewriteResult> results(plan.size());
   std::vector<Written> written;
-  try {
-    results.reserve(plan.size());
-    for (const RewriteFile& entry : plan) results.push_back(apply_one(entry, roots, ops, &written));
-  } catch (...) {
-    // The page rolls back only the files it was told about, and it hears
-    // about none: put every file back while its rewritten bytes are known.
-    for (auto it = written.rbegin(); it != written.rend(); ++it) {
-      try {
-        auto now = read_plain_file(it->path, it->new_bytes.size());
-        if (now && *now == it->new_bytes) (void)safe_write(it->path, as_bytes(it->old_bytes), MustNotExist::No, ops);
-      } catch (...) {
-        // Each file is tried on its own; the first failure is the one reported.
-      }
+  std::mutex written_lock;
+  std::exception_ptr failure;
+  std::atomic<bool> stop{false};
+  std::vector<std::string> keys;
+  keys.reserve(plan.size());
+  for (const RewriteFile& entry : plan) keys.push_back(written_file_key(entry.path));
+  // Files are independent, and most of a rewrite is waiting for the disk to
+  // flush each one: a few threads share the plan.
+  run_by_file(keys, [&](std::size_t i) {
+    if (stop) return;
+    std::vector<Written> mine;
+    try {
+      results[i] = apply_one(plan[i], roots, ops, &mine);
+    } catch (...) {
+      stop = true;
+      std::lock_guard<std::mutex> guard(written_lock);
+      if (!failure) failure = std::current_exception();
     }
-    throw;
+    std::lock_guard<std::mutex> guard(written_lock);
+    for (Written& w : mine) written.push_back(std::move(w));
+  });
+  if (!failure) return results;
+
+  // The page rolls back only the files it was told about, and it hears
+  // about none: put every file back while its rewritten bytes are known.
+  for (const Written& w : written) {
+    try {
+      auto now = read_plain_file(w.path, w.new_bytes.size());
+      if (now && *now == w.new_bytes) (void)safe_write(w.path, as_bytes(w.old_bytes), MustNotExist::No, ops);
+    } catch (...) {
+      // Each file is tried on its own; the first failure is the one reported.
+    }
   }
-  return results;
+  std::rethrow_exception(failure);
 }
 
 std::vector<fs::path> canonical_roots(std::span<const std::string> roots) {

@@ -1,6 +1,8 @@
 #include "refs/walk.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,6 +46,10 @@ std::optional<std::vector<std::string>> plain_names(const std::vector<fs::path>&
   return names;
 }
 
+bool has_utf16_mark(sv bytes) {
+  return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
 struct Entry {
   std::string name;
   unsigned char type;  // DT_* after lstat where the listing did not say
@@ -73,71 +79,117 @@ bool list_folder(const fs::path& folder, std::vector<Entry>& entries) {
   return true;
 }
 
+// The walk lists folders in order and picks the files to read; the reading
+// and scanning, which is nearly all the work, is shared among a few threads,
+// and the results are put back in walk order.
 class Walk {
  public:
   Walk(const ReferenceTarget& target, const std::set<std::string>& open_keys, ReferenceScan& scan)
       : target_(target), open_keys_(open_keys), scan_(scan) {}
 
   void run(const fs::path& root) {
-    struct Folder {
-      fs::path path;
-      std::vector<std::string> segments;
-      int depth;
-    };
-    std::deque<Folder> queue{{root, {}, 0}};
+    pick(root);
+    read_and_scan();
+  }
+
+ private:
+  struct Folder {
+    fs::path path;
+    std::vector<std::string> segments;
+    int depth;
+  };
+  struct Pick {
+    fs::path path;
+    std::size_t folder;  // index into folders_
+    ScanMode mode;
+  };
+
+  void pick(const fs::path& root) {
+    folders_.push_back({root, {}, 0});
     std::vector<Entry> entries;
-    while (!queue.empty()) {
-      Folder folder = std::move(queue.front());
-      queue.pop_front();
-      if (!list_folder(folder.path, entries)) continue;
+    for (std::size_t next = 0; next < folders_.size(); ++next) {
+      if (!list_folder(folders_[next].path, entries)) continue;
       for (const Entry& entry : entries) {
         if (!is_valid_utf8(entry.name) || entry.type == DT_LNK) continue;
+        const Folder& folder = folders_[next];
         if (entry.type == DT_DIR) {
           if (entry.name[0] == '.' || entry.name == "node_modules" || folder.depth >= kWalkMaxDepth) continue;
           std::vector<std::string> segments = folder.segments;
           segments.push_back(entry.name);
-          queue.push_back({folder.path / entry.name, std::move(segments), folder.depth + 1});
+          folders_.push_back({folder.path / entry.name, std::move(segments), folder.depth + 1});
           continue;
         }
-        if (!file(folder.path, folder.segments, entry.name)) return;
+        if (!pick_file(next, entry.name)) return;
       }
     }
   }
 
- private:
   // False when the read limit ends the walk.
-  bool file(const fs::path& folder, std::vector<std::string>& segments, const std::string& name) {
+  bool pick_file(std::size_t folder_index, const std::string& name) {
+    const Folder& folder = folders_[folder_index];
     const auto mode = reference_scan_mode(name);
     if (!mode) return true;
+    std::vector<std::string> segments = folder.segments;
     segments.push_back(name);
-    const bool stood_for = open_keys_.count(join_path_parts(segments)) > 0;
-    segments.pop_back();
-    if (stood_for) return true;
+    if (open_keys_.count(join_path_parts(segments)) > 0) return true;  // the open text stands for it
 
-    const fs::path path = folder / name;
+    fs::path path = folder.path / name;
     struct stat info;
     count_stat();
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
     if (static_cast<std::uint64_t>(info.st_size) > kWalkMaxBytes) return true;
-    if (reads_ >= kWalkReadLimit) {
+    if (picks_.size() >= kWalkReadLimit) {
       scan_.capped = true;
       return false;
     }
-    ++reads_;
-    auto bytes = read_plain_file(path, kWalkMaxBytes);
-    if (!bytes) return true;
-    auto decoded = decode_text(as_bytes(*bytes));
-    if (!decoded) return true;
-    auto spans = scan_references(decoded->text, *mode, segments, target_, OffsetUnit::Bytes);
-    if (spans.empty()) return true;
-    scan_.files.push_back({slash_path_ref(path), false, bytes->size(), file_fingerprint(*bytes), std::move(spans)});
+    picks_.push_back({std::move(path), folder_index, *mode});
     return true;
   }
+
+  std::optional<ReferenceFile> read_one(const Pick& pick) const {
+    // Opened without following a link and checked on the descriptor, so
+    // nothing swapped in since the listing is read.
+    auto bytes = read_plain_file(pick.path, kWalkMaxBytes);
+    if (!bytes) return std::nullopt;
+    // Without a UTF-16 mark the text is the bytes themselves (past any UTF-8
+    // mark), so a file that cannot name the target is passed over undecoded.
+    if (!has_utf16_mark(*bytes) && !may_name_target(*bytes, target_)) return std::nullopt;
+    auto decoded = decode_text(as_bytes(*bytes));
+    if (!decoded) return std::nullopt;
+    auto spans = scan_references(decoded->text, pick.mode, folders_[pick.folder].segments, target_, OffsetUnit::Bytes);
+    if (spans.empty()) return std::nullopt;
+    return ReferenceFile{slash_path_ref(pick.path), false, bytes->size(), file_fingerprint(*bytes), std::move(spans)};
+  }
+
+  void read_and_scan() {
+    std::vector<std::optional<ReferenceFile>> found(picks_.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i = next++; i < picks_.size(); i = next++) {
+        try {
+          found[i] = read_one(picks_[i]);
+        } catch (...) {
+          // A file that cannot be handled is left out, like an unreadable one.
+        }
+      }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({kWalkThreads, std::max(1u, std::thread::hardware_concurrency()), picks_.size() / 64 + 1});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    for (auto& file : found)
+      if (file) scan_.files.push_back(std::move(*file));
+  }
+
+  static constexpr std::size_t kWalkThreads = 8;
 
   const ReferenceTarget& target_;
   const std::set<std::string>& open_keys_;
   ReferenceScan& scan_;
-  std::uint64_t reads_ = 0;
+  std::deque<Folder> folders_;  // grows while it is walked: references into it must stay valid
+  std::vector<Pick> picks_;
 };
 
 }  // namespace

@@ -120,12 +120,12 @@ Outcome cmd_restore_references(App& app, const Args& args) {
   // Held across the loop, so no rewrite or forget changes the kept bytes
   // while they are being put back.
   auto store = app.state.rewrites.lock();
-  for (const WrittenFile& file : files) {
-    const std::optional<FileError> error = restore_file(file, roots, *store, check, system_write_ops());
+  const auto answers = restore_files(files, roots, *store, check, system_write_ops());
+  for (std::size_t i = 0; i < files.size(); ++i) {
     Json out = Json::object();
-    out["path"] = file.path;
-    out["ok"] = !error;
-    out["error"] = error_json(error);
+    out["path"] = files[i].path;
+    out["ok"] = !answers[i];
+    out["error"] = error_json(answers[i]);
     reply.push_back(std::move(out));
   }
   return Outcome::reply(std::move(reply));
