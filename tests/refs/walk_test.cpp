@@ -167,6 +167,12 @@ TEST(WalkNone, ScansOnlyTheGivenTextsAndTouchesNoDisk) {
   fs::remove_all(planted);
 }
 
+TEST(WalkNone, AnOpenTextWhosePathHoldsANulIsNotScanned) {
+  App app;
+  const Json open = Json::array({Json::array({"__new/p/a.html" + std::string(1, '\0') + "x", "<img src=logo.png>"})});
+  EXPECT_EQ(dump_json(find(app, "__new/p", "__new/p/logo.png", open, false)), R"({"files":[],"capped":false})");
+}
+
 TEST(WalkNone, TwoTextsWithOnePathGiveOneResult) {
   App app;
   const Json open = Json::array({Json::array({"__new/p/a.html", "<img src=logo.png>"}),
