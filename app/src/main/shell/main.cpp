@@ -17,6 +17,7 @@
 #include "app.h"
 #include "app_config.h"
 #include "close_flow.h"
+#include "file_size_signal.h"
 #include "frontend.h"
 #include "gallery_dir.h"
 #include "launch_flags.h"
@@ -122,6 +123,7 @@ gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoin
 }  // namespace
 
 int main(int argc, char** argv) {
+  qb::ignore_file_size_signal();
   Startup start;
   start.flags = qb::parse_launch_flags(std::vector<std::string>(argv, argv + argc));
   qb::queue_launch_paths(start.flags.args);

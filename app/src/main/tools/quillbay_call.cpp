@@ -12,6 +12,7 @@
 #include "dispatch/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/request.h"
+#include "file_size_signal.h"
 #include "gallery_dir.h"
 
 namespace {
@@ -70,6 +71,7 @@ int run_lines(qb::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qb::ignore_file_size_signal();
   std::vector<std::string> switches{argv[0]};
   std::vector<std::string> rest;
   bool lines = false;
