@@ -74,9 +74,7 @@ Outcome cmd_read_files(App&, const Args& args) {
 
 Outcome cmd_write_files(App&, const Args& args) {
   Json results = Json::array();
-  for (const Json& value : args.at("files")) {
-    WriteFile file;
-    read_write_file(value, file);  // checked by the command table
+  for (const WriteFile& file : args.records<WriteFile>("files", read_write_file)) {
     Json out = Json::object();
     out["path"] = file.path;
     Result<void> written = FileError::CannotWrite;

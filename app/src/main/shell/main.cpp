@@ -19,7 +19,6 @@
 #include "close_flow.h"
 #include "file_size_signal.h"
 #include "frontend.h"
-#include "gallery_dir.h"
 #include "launch_flags.h"
 #include "menu_bar.h"
 #include "pending_opens.h"
@@ -30,7 +29,6 @@ namespace {
 
 struct Startup {
   qb::LaunchFlags flags;
-  std::string session_token;
   qb::App* app = nullptr;
   qb::GtkShell* shell = nullptr;
   bool set_up = false;
@@ -81,10 +79,8 @@ bool session_bus_answers() {
 }
 
 void setup_app(Startup& start) {
-  qb::set_gallery_dir(qb::find_gallery_dir());
   // The warm-up of the sample catalogue starts here once the catalogue exists.
-  if (!qb::init_app_state(*start.app, start.flags)) fail_start("the configuration folder cannot be made");
-  start.app->state.session_token = start.session_token;
+  if (!qb::init_app_state(start.app->state, start.flags)) fail_start("the configuration folder cannot be made");
   auto menu = qb::build_menu_bar(*start.app, start.shell->window(), start.shell->menu_slot(), start.shell->web_view());
   *start.app->state.menu_handles.lock() = std::move(menu);
   start.shell->place_main_window();
@@ -127,7 +123,6 @@ int main(int argc, char** argv) {
   Startup start;
   start.flags = qb::parse_launch_flags(std::vector<std::string>(argv, argv + argc));
   qb::queue_launch_paths(start.flags.args);
-  start.session_token = qb::make_session_token();
 
   const bool has_bus = session_bus_answers();
   const bool unique = !qb::is_test_run(start.flags) && has_bus;

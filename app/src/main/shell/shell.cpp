@@ -11,7 +11,7 @@
 #include "app_config.h"
 #include "bridge_scripts.h"
 #include "close_flow.h"
-#include "dispatch/command_table.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/request.h"
 #include "files/paths.h"
@@ -500,8 +500,6 @@ void GtkShell::show_window_once() {
   post_to_main([this] { show_main_window_once(); });
 }
 
-void GtkShell::quit_app() { post_quit(app_); }
-
 void GtkShell::bring_forward() {
   run_on_main([this] {
     if (!window_) return;
@@ -547,7 +545,7 @@ std::optional<WindowSize> GtkShell::size_to_save() {
   return WindowSize{static_cast<double>(width), static_cast<double>(height)};
 }
 
-void GtkShell::end_application() { g_application_quit(G_APPLICATION(gtk_app_)); }
+void GtkShell::end_event_loop() { g_application_quit(G_APPLICATION(gtk_app_)); }
 
 bool GtkShell::minimize() {
   bool done = false;

@@ -49,11 +49,10 @@ class GtkShell : public Platform {
   void post_to_main(std::function<void()> work) override;
   void emit_event(const std::string& name, Json payload) override;
   void show_window_once() override;
-  void quit_app() override;
   void bring_forward() override;
   bool ask_quit_anyway() override;
   std::optional<WindowSize> size_to_save() override;
-  void end_application() override;
+  void end_event_loop() override;
   bool minimize() override;
   bool set_window_size(double width, double height) override;
   std::optional<WindowState> window_state() override;

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "app.h"
-#include "dispatch/command_table.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/request.h"
 #include "file_size_signal.h"
-#include "gallery_dir.h"
 
 namespace {
 
@@ -92,8 +91,7 @@ int main(int argc, char** argv) {
   }
 
   qb::App app;
-  qb::set_gallery_dir(qb::find_gallery_dir());
-  qb::init_app_state(app, qb::parse_launch_flags(switches));
+  qb::init_app_state(app.state, qb::parse_launch_flags(switches));
 
   if (lines) return run_lines(app);
 

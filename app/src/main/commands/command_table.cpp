@@ -1,12 +1,11 @@
-#include "dispatch/command_table.h"
+#include "commands/command_table.h"
 
-#include <algorithm>
 #include <array>
 #include <unordered_map>
 
+#include "app.h"
 #include "commands/commands.h"
 #include "commands/records.h"
-#include "dispatch/request.h"
 
 namespace qb {
 namespace {
@@ -18,10 +17,10 @@ constexpr ArgSpec kNone[] = {{"", Any}};  // placeholder; rows with no arguments
 constexpr ArgSpec kText[] = {{"text", Text}};
 constexpr ArgSpec kUrl[] = {{"url", Text}};
 constexpr ArgSpec kPath[] = {{"path", Text}};
-constexpr ArgSpec kMenuState[] = {{"menuState", Record, Optional::No, check_menu_state}};
+constexpr ArgSpec kMenuState[] = {{"menuState", Record, Optional::No, read_menu_state_arg}};
 constexpr ArgSpec kPatch[] = {{"patch", Any}};
 constexpr ArgSpec kPaths[] = {{"paths", TextList}};
-constexpr ArgSpec kWriteFiles[] = {{"files", Records, Optional::No, check_write_file}};
+constexpr ArgSpec kWriteFiles[] = {{"files", Records, Optional::No, read_write_file_arg}};
 constexpr ArgSpec kAddLink[] = {{"html", Text}, {"cssFile", Text}};
 constexpr ArgSpec kCheckName[] = {{"old", Text}, {"new", Text}};
 constexpr ArgSpec kCleanName[] = {{"raw", Text}, {"seq", Count}};
@@ -29,9 +28,9 @@ constexpr ArgSpec kFileNameFree[] = {{"tabs", TextList}, {"folder", Text, Opt}, 
 constexpr ArgSpec kFolderStamp[] = {{"folder", Text}, {"files", TextList, Opt}};
 constexpr ArgSpec kPickFolder[] = {{"start", Text, Opt}};
 constexpr ArgSpec kSaveCopy[] = {
-    {"folder", Text}, {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
+    {"folder", Text}, {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, read_named_file_arg}};
 constexpr ArgSpec kSaveProject[] = {
-    {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, check_named_file}};
+    {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, read_named_file_arg}};
 constexpr ArgSpec kPicked[] = {{"picked", Text}};
 constexpr ArgSpec kFolder[] = {{"folder", Text}};
 constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, nullptr}};
@@ -132,68 +131,6 @@ const std::array<CommandSpec, 64> kCommands = {{
     {"write_log_file", kLogFile, Runs::Task, cmd_write_log_file},
 }};
 
-ReadError check_value(const ArgSpec& arg, const Json& value) {
-  switch (arg.type) {
-    case Text: {
-      if (!value.is_string()) return invalid_type(value, "a string");
-      return std::nullopt;
-    }
-    case Boolean: {
-      bool ignored;
-      return read_bool(value, ignored);
-    }
-    case Number: {
-      double ignored;
-      return read_number(value, ignored);
-    }
-    case Count: {
-      std::uint64_t ignored;
-      return read_count(value, ignored);
-    }
-    case ByteList: {
-      if (!value.is_array()) return invalid_type(value, "a sequence");
-      for (const auto& element : value) {
-        std::uint8_t ignored;
-        if (auto error = read_byte(element, ignored)) return error;
-      }
-      return std::nullopt;
-    }
-    case TextList: {
-      if (!value.is_array()) return invalid_type(value, "a sequence");
-      for (const auto& element : value)
-        if (!element.is_string()) return invalid_type(element, "a string");
-      return std::nullopt;
-    }
-    case Records: {
-      if (!value.is_array()) return invalid_type(value, "a sequence");
-      for (const auto& element : value)
-        if (auto error = arg.check(element)) return error;
-      return std::nullopt;
-    }
-    case Record: return arg.check(value);
-    case Any: return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// A NUL cuts a path short at the system call, so the file touched would not
-// be the one any check looked at: a path argument holding one is refused.
-bool names_paths(const ArgSpec& arg) {
-  static constexpr std::string_view kPathKeys[] = {"path",   "paths",  "from",   "to",    "folder", "parent",
-                                                   "picked", "root",   "target", "start", "tabs",   "files"};
-  if (arg.type != Text && arg.type != TextList) return false;
-  for (const auto key : kPathKeys)
-    if (arg.key == key) return true;
-  return false;
-}
-
-ReadError check_no_nul(const Json& value) {
-  auto has_nul = [](const Json& text) { return text.get_ref<const std::string&>().find('\0') != std::string::npos; };
-  const bool found = value.is_string() ? has_nul(value) : std::any_of(value.begin(), value.end(), has_nul);
-  if (found) return std::string("invalid value: a NUL character inside a path, expected a path without NUL");
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return kCommands; }
@@ -209,23 +146,15 @@ const CommandSpec* find_command(std::string_view name) {
   return it == index.end() ? nullptr : it->second;
 }
 
-ReadError check_args(const CommandSpec& spec, const Json& args) {
-  for (const auto& arg : spec.args) {
-    const Json* value = nullptr;
-    if (args.is_object()) {
-      auto it = args.find(arg.key);
-      if (it != args.end()) value = &*it;
-    }
-    if (!value || (arg.optional == Optional::Yes && value->is_null())) {
-      if (arg.optional == Optional::Yes) continue;
-      return invalid_args_text(spec.name, arg.key,
-                               "command " + std::string(spec.name) + " missing required key " + std::string(arg.key));
-    }
-    if (auto error = check_value(arg, *value)) return invalid_args_text(spec.name, arg.key, *error);
-    if (names_paths(arg))
-      if (auto error = check_no_nul(*value)) return invalid_args_text(spec.name, arg.key, *error);
-  }
-  return std::nullopt;
+ReadError check_args(const CommandSpec& spec, const Json& args) { return check_args(spec.name, spec.args, args); }
+
+bool dispatch_command(App& app, Call call) {
+  const CommandSpec* spec = find_command(call.name);
+  if (!spec) return false;
+  const Body body = spec->body;
+  run_command({spec->name, spec->args, spec->runs, [&app, body](const Args& args) { return body(app, args); }},
+              std::move(call), app.runtime.tasks);
+  return true;
 }
 
 }  // namespace qb
