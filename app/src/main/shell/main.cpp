@@ -23,7 +23,7 @@
 #include "menu_bar.h"
 #include "pending_opens.h"
 #include "permissions.h"
-#include "shell.h"
+#include "window.h"
 
 namespace {
 

@@ -1,0 +1,122 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { EditorSelection } from '@codemirror/state';
+import { foldedRanges, foldable } from '@codemirror/language';
+import { undo } from '@codemirror/commands';
+import { ed, stateOf, fakeView } from './editor-helpers.js';
+import { countMatches, countText } from '../../ui/editor/src/find.js';
+import { foldHere, unfoldHere, unfoldEverything, foldedLineCount, pillText, mistakeInside, bandRange } from '../../ui/editor/src/fold.js';
+import { tidyChanges, tidy } from '../../ui/editor/src/tidy.js';
+
+await ed.loadLanguages(['shell', 'python', 'javascript']);
+
+const folds = (state) => {
+  const out = [];
+  foldedRanges(state).between(0, state.doc.length, (from, to) => { out.push({ from, to }); });
+  return out;
+};
+
+test('Find counts', () => {
+  const many = 'a'.repeat(1500);
+  const three = 'cat dog Cat bird cat';
+  const second = ed.newState(three, 'text', null).update({ selection: EditorSelection.single(8, 11) }).state;
+  const rows = [
+    ['capped', ed.newState(many, 'text', null), 'a', '999+ found'],
+    ['the second of three selected (case folded)', second, 'cat', '2 of 3'],
+    ['none selected', ed.newState(three, 'text', null), 'cat', '3 found'],
+    ['one', ed.newState(three, 'text', null), 'dog', '1 found'],
+    ['nothing', ed.newState(three, 'text', null), 'cow', 'Not found'],
+    ['empty search', ed.newState(three, 'text', null), '', ''],
+  ];
+  for (const [name, state, query, want] of rows) {
+    assert.equal(countText(countMatches(state, query), query !== ''), want, name);
+  }
+  assert.deepEqual(countMatches(ed.newState(many, 'text', null), 'a'), { total: 999, at: 0, capped: true });
+});
+
+const FIVE = '<div>\n  <p>one</p>\n  <p>two</p>\n  <p>three</p>\n</div>\n<p>after</p>';
+
+test('a five-line div folds three lines and the cursor moves to the fold start', () => {
+  const view = fakeView(stateOf(FIVE.replace('two', 't|wo')));
+  assert.equal(foldHere(view), true);
+  const [fold] = folds(view.state);
+  assert.equal(view.state.sliceDoc(fold.from - 5, fold.from), '<div>');
+  assert.equal(pillText(foldedLineCount(view.state.doc, fold)), '3 lines folded');
+  assert.equal(view.state.selection.main.head, fold.from);
+  assert.equal(unfoldHere(view), true);
+  assert.equal(folds(view.state).length, 0);
+});
+
+test('folding from the open tag line leaves the cursor where it was', () => {
+  const view = fakeView(stateOf('<d|iv>\n  <p>one</p>\n</div>'));
+  assert.equal(foldHere(view), true);
+  assert.equal(pillText(foldedLineCount(view.state.doc, folds(view.state)[0])), '1 line folded');
+  assert.equal(view.state.selection.main.head, 2);
+  assert.equal(unfoldEverything(view), true);
+  assert.equal(unfoldEverything(view), false);
+});
+
+test('a mistake inside a fold', () => {
+  const state = stateOf(FIVE);
+  const fold = { from: 5, to: FIVE.indexOf('</div>') };
+  assert.equal(mistakeInside(state.doc, { from: 8, to: 11 }, fold), true);
+  assert.equal(mistakeInside(state.doc, { from: 0, to: 5 }, fold), false, 'the open tag ends where the fold starts');
+  assert.equal(mistakeInside(state.doc, null, fold), false);
+});
+
+test('a shell script folds by indentation and by a trailing bracket', () => {
+  const code = 'if true; then\n  echo a\n    echo b\n\n  echo c\nfi\ngreet() {\n  echo hi\n}\n';
+  const state = ed.newState(code, 'shell', null);
+  const line = (n) => state.doc.line(n);
+  const indented = foldable(state, line(1).from, line(1).to);
+  assert.deepEqual(indented, { from: line(1).to, to: line(5).to });
+  const braces = foldable(state, line(7).from, line(7).to);
+  assert.deepEqual(braces, { from: line(7).to, to: line(9).from });
+  assert.equal(foldable(state, line(4).from, line(4).to), null, 'a blank line folds nothing');
+});
+
+test('a Python function folds by its syntax tree', () => {
+  const code = 'def f():\n    x = 1\n    return x\n';
+  const state = stateOf(code, 'python', {});
+  const range = foldable(state, 0, state.doc.line(1).to);
+  assert.equal(range.from, state.doc.line(1).to);
+  assert.ok(state.doc.lineAt(range.to).number >= 3, 'the whole body');
+  assert.equal(foldable(state, state.doc.line(2).from, state.doc.line(2).to), null, 'not by indentation');
+});
+
+test('the band covers the element whose tag name holds the cursor', () => {
+  assert.deepEqual(bandRange(stateOf(FIVE.replace('<div>', '<di|v>'))), { first: 1, last: 5 });
+  assert.equal(bandRange(stateOf(FIVE.replace('one', 'o|ne'))), null, 'a one-line element');
+  assert.deepEqual(bandRange(stateOf('.card h|2 {\n  color: red;\n}\n', 'css')), { first: 1, last: 3 });
+});
+
+const PAGE = '<body>\n<main>\n<p>Hi</p>\n<pre>\n      keep   this\n  as is\n</pre>\n</main>\n</body>';
+
+test('Tidy leaves pre alone and is undone in one step', () => {
+  const before = PAGE;
+  const view = fakeView(stateOf(before));
+  view.dispatch({ changes: { from: 0, insert: '' } });
+  assert.equal(tidy(view), true);
+  const after = view.state.doc.toString();
+  assert.match(after, /\n  <main>\n    <p>Hi<\/p>\n/);
+  assert.ok(after.includes('<pre>\n      keep   this\n  as is\n</pre>'), 'pre content untouched');
+  undo(view);
+  assert.equal(view.state.doc.toString(), before);
+});
+
+test('Tidy on a selection ending at the start of a line leaves that line alone', () => {
+  const code = '<main>\n<p>a</p>\n<p>b</p>\n</main>';
+  const start = code.indexOf('<p>a');
+  const end = code.indexOf('<p>b');
+  const state = stateOf(code).update({ selection: EditorSelection.single(start, end) }).state;
+  const changes = tidyChanges(state);
+  assert.deepEqual(changes.map((c) => state.doc.lineAt(c.from).number), [2]);
+  assert.equal(tidyChanges(stateOf('<main>\n  <p>a</p>\n</main>')), null, 'already tidy');
+});
+
+test('Tidy leaves text inside strings alone', () => {
+  const state = stateOf('function f() {\nconst s = `a\n      b`;\n}', 'javascript', {});
+  const lines = (tidyChanges(state) || []).map((c) => state.doc.lineAt(c.from).number);
+  assert.ok(lines.includes(2));
+  assert.ok(!lines.includes(3), 'the template string line is kept');
+});
