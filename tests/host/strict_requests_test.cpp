@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app.h"
-#include "bridge_call.h"
+#include "commands/bridge_call.h"
 #include "dispatch/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/temp_folder.h"

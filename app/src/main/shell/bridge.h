@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bridge_call.h"
+#include "commands/bridge_call.h"
 #include "json.h"
 
 namespace qb {

@@ -1,7 +1,7 @@
-// The program: reads the launch switches, queues the launch paths, makes the
-// run's session token, builds the compiled-in configuration on a start-up
-// thread and runs the GTK event loop, which creates the main window hidden
-// and runs setup.
+// The program: reads the launch switches, queues the launch paths, builds
+// the compiled-in configuration on a start-up thread and runs the GTK event
+// loop, which creates the main window hidden and runs setup (the state, with
+// the run's session token, and the menu).
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>

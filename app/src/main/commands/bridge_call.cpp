@@ -1,4 +1,4 @@
-#include "bridge_call.h"
+#include "commands/bridge_call.h"
 
 #include "app_config.h"
 #include "commands/command_table.h"
