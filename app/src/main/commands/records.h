@@ -11,5 +11,8 @@ namespace qb {
 ReadError read_write_file_arg(const Json& element, std::any& out);  // std::vector<WriteFile>
 ReadError read_named_file_arg(const Json& element, std::any& out);  // std::vector<NamedFile>
 ReadError read_menu_state_arg(const Json& value, std::any& out);    // MenuState
+ReadError read_open_text_arg(const Json& element, std::any& out);   // std::vector<OpenText>
+ReadError read_rewrite_file_arg(const Json& element, std::any& out);  // std::vector<RewriteFile>
+ReadError read_written_file_arg(const Json& element, std::any& out);  // std::vector<WrittenFile>
 
 }  // namespace qb
