@@ -2,7 +2,7 @@
 // window and the page's security policy.
 import { installErrorCollector } from "../errors.js";
 
-export const SHELL_TESTS = 10;
+export const SHELL_TESTS = 11;
 
 const SKELETON_IDS = [
   "toolbar", "btn-new", "btn-open", "btn-save", "btn-side", "seg-page", "seg-help",
@@ -120,6 +120,14 @@ export async function shellTests(h) {
     // A key the command does not read is ignored.
     const { reason } = await rejection(invoke, "test_window_state", { extra: 1 });
     eq(reason, undefined, "an unknown key is refused");
+  });
+
+  await t("a call whose text the host cannot read is answered with the argument error", async () => {
+    // JSON.stringify writes a lone surrogate as an escape the host's reader
+    // refuses; the call must still settle, or a save queue behind it stops.
+    const { reason, resolved } = await rejection(invoke, "log_error", { text: "\ud800" });
+    eq(resolved, undefined, "a lone surrogate was taken");
+    assert(String(reason).startsWith("invalid args `text` for command `log_error`: "), `rejection: ${reason}`);
   });
 
   await t("replies cross the bridge with their keys in the host's order", async () => {
