@@ -24,9 +24,7 @@ Request read_request(std::string_view text, std::string_view name_key) {
   StrictDomHandler handler(position);
   bool read = false;
   try {
-    const CountingIterator first(text.data(), &position);
-    const CountingIterator last(text.data() + text.size(), nullptr);
-    read = Json::sax_parse(first, last, &handler) && !handler.failed();
+    read = sax_parse_counted(text, handler, position) && !handler.failed();
   } catch (const std::exception& e) {
     request.problem = JsonFault{{e.what(), position.line, position.column}, JsonProblemKind::Syntax, {}};
     return request;
