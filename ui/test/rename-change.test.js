@@ -336,3 +336,22 @@ test("a changed tab's file is rewritten from its saved text while its editor kee
   assert.equal(page.state.doc.toString(), `${PAGE.replaceAll("style.css", "main.css")}<p>mine</p>\n`);
   assert.notEqual(page.savedDoc.toString(), page.state.doc.toString(), "the edit stays unsaved");
 });
+
+test("the auto-save waits while Undo of a change of name is offered", async () => {
+  const { autosaveNow } = await import("../flows-save.js");
+  const { page } = savedSite();
+  page.state = page.state.update({ changes: { from: 0, insert: "<!-- mine -->\n" } }).state;
+  faults.write_files = ({ files }) => files.map((file) => ({ path: file.path, ok: true, error: null }));
+  S.prefs.autosave = true;
+  try {
+    S.renameUndo = true;
+    await autosaveNow();
+    assert.equal(called("write_files").length, 0, "a save ran while Undo was offered");
+    S.renameUndo = false;
+    await autosaveNow();
+    assert.equal(called("write_files").length, 1);
+  } finally {
+    S.prefs.autosave = false;
+    S.renameUndo = false;
+  }
+});
