@@ -72,12 +72,12 @@ const RENAME_ANNOTATIONS = () => [S.E.renameEdit.of(true), S.E.Transaction.addTo
 // One transaction that Change Name makes: never typing, never in the
 // editor's Undo history, through the view when the tab has one.
 export function editTab(tab, changes) {
-  const spec = { changes, annotations: RENAME_ANNOTATIONS() };
+  const edit = { changes, annotations: RENAME_ANNOTATIONS() };
   if (tab.view && tab.view.state === tab.state) {
-    tab.view.dispatch(spec);
+    tab.view.dispatch(edit);
     tab.state = tab.view.state;
   } else {
-    tab.state = tab.state.update(spec).state;
+    tab.state = tab.state.update(edit).state;
   }
 }
 
