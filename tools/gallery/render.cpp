@@ -244,14 +244,16 @@ void on_ready(GObject* view, GAsyncResult* result, gpointer) {
 }
 
 // Waits for the fonts and the settling time, then answers what keeps the
-// page from being drawn as the gallery shows it: a picture that did not
-// load, or a need this engine does not pass. Empty when all is well.
+// page from being drawn as the gallery shows it: a picture or a font that
+// did not load, or a need this engine does not pass. Empty when all is well.
 constexpr const char* kReadyCheck = R"js(
 await document.fonts.ready;
 await new Promise((done) => setTimeout(done, settle));
 const broken = [...document.images].filter((i) => !i.complete || i.naturalWidth === 0).map((i) => i.getAttribute("src"));
 const failing = needs.split("\n").filter((n) => n && !CSS.supports(n));
+const fonts = [...document.fonts].filter((f) => f.status === "error").map((f) => `${f.family} ${f.weight}`);
 const lines = [];
+if (fonts.length) lines.push("fonts that did not load: " + [...new Set(fonts)].join(", "));
 if (broken.length) lines.push("pictures that did not load: " + broken.join(", "));
 if (failing.length) lines.push("needs this engine does not pass: " + failing.join(", "));
 return lines.join("; ");
