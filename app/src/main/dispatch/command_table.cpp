@@ -6,6 +6,7 @@
 
 #include "commands/commands.h"
 #include "commands/records.h"
+#include "dispatch/request.h"
 
 namespace qb {
 namespace {
@@ -35,10 +36,10 @@ constexpr ArgSpec kPicked[] = {{"picked", Text}};
 constexpr ArgSpec kFolder[] = {{"folder", Text}};
 constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, nullptr}};
 constexpr ArgSpec kFindReferences[] = {
-    {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, nullptr}, {"walk", Boolean}};
+    {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, check_open_text}, {"walk", Boolean}};
 constexpr ArgSpec kRenameFile[] = {{"from", Text}, {"to", Text}};
-constexpr ArgSpec kRestoreReferences[] = {{"files", Records, Optional::No, nullptr}, {"check", Boolean}};
-constexpr ArgSpec kRewriteReferences[] = {{"plan", Records, Optional::No, nullptr}};
+constexpr ArgSpec kRestoreReferences[] = {{"files", Records, Optional::No, check_written_file}, {"check", Boolean}};
+constexpr ArgSpec kRewriteReferences[] = {{"plan", Records, Optional::No, check_rewrite_file}};
 constexpr ArgSpec kId[] = {{"id", Text}};
 constexpr ArgSpec kNewFile[] = {{"kind", Text}, {"stem", Text}, {"css", Text, Opt}};
 constexpr ArgSpec kStyle[] = {{"style", Text}};
@@ -94,12 +95,12 @@ const std::array<CommandSpec, 64> kCommands = {{
     {"remove_root", kFolder, Runs::Task, cmd_remove_root},
     {"set_buffers", kBufferFiles, Runs::Task, nullptr},
     // References and renaming
-    {"find_references", kFindReferences, Runs::Task, nullptr},
-    {"forget_rewrites", none(), Runs::Task, nullptr},
-    {"pages_using", kPath, Runs::Task, nullptr},
-    {"rename_file", kRenameFile, Runs::Task, nullptr},
-    {"restore_references", kRestoreReferences, Runs::Task, nullptr},
-    {"rewrite_references", kRewriteReferences, Runs::Task, nullptr},
+    {"find_references", kFindReferences, Runs::Task, cmd_find_references},
+    {"forget_rewrites", none(), Runs::Task, cmd_forget_rewrites},
+    {"pages_using", kPath, Runs::Task, cmd_pages_using},
+    {"rename_file", kRenameFile, Runs::Task, cmd_rename_file},
+    {"restore_references", kRestoreReferences, Runs::Task, cmd_restore_references},
+    {"rewrite_references", kRewriteReferences, Runs::Task, cmd_rewrite_references},
     // Learning content and help
     {"help_index", none(), Runs::Task, nullptr},
     {"help_topic", kId, Runs::Task, nullptr},
@@ -175,10 +176,6 @@ ReadError check_value(const ArgSpec& arg, const Json& value) {
   return std::nullopt;
 }
 
-std::string arg_prefix(const ArgSpec& arg, const CommandSpec& spec) {
-  return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(spec.name) + "`: ";
-}
-
 // A NUL cuts a path short at the system call, so the file touched would not
 // be the one any check looked at: a path argument holding one is refused.
 bool names_paths(const ArgSpec& arg) {
@@ -221,12 +218,12 @@ ReadError check_args(const CommandSpec& spec, const Json& args) {
     }
     if (!value || (arg.optional == Optional::Yes && value->is_null())) {
       if (arg.optional == Optional::Yes) continue;
-      return arg_prefix(arg, spec) + "command " + std::string(spec.name) + " missing required key " +
-             std::string(arg.key);
+      return invalid_args_text(spec.name, arg.key,
+                               "command " + std::string(spec.name) + " missing required key " + std::string(arg.key));
     }
-    if (auto error = check_value(arg, *value)) return arg_prefix(arg, spec) + *error;
+    if (auto error = check_value(arg, *value)) return invalid_args_text(spec.name, arg.key, *error);
     if (names_paths(arg))
-      if (auto error = check_no_nul(*value)) return arg_prefix(arg, spec) + *error;
+      if (auto error = check_no_nul(*value)) return invalid_args_text(spec.name, arg.key, *error);
   }
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "close_flow.h"
 #include "dispatch/command_table.h"
 #include "dispatch/dispatcher.h"
+#include "dispatch/request.h"
 #include "files/paths.h"
 #include "frontend.h"
 #include "kinds/kinds.h"
@@ -353,10 +354,9 @@ void GtkShell::create_main_window() {
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
   gtk_window_set_title(window_, std::string(kMainWindow.title).c_str());
   gtk_window_set_default_size(window_, kMainWindow.width, kMainWindow.height);
-  GdkGeometry hints{};
-  hints.min_width = kMainWindow.min_width;
-  hints.min_height = kMainWindow.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  // The sizes are the page's: the smallest is asked of the web view, so the
+  // menu bar above it is added to the window's own smallest size.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), kMainWindow.min_width, kMainWindow.min_height);
   gtk_window_set_icon_name(window_, std::string(kIdentifier).c_str());
 
   box_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -415,14 +415,15 @@ void GtkShell::place_main_window() {
   GdkMonitor* monitor = nullptr;
   if (display && gdk_window) monitor = gdk_display_get_monitor_at_window(display, gdk_window);
   if (!monitor && display) monitor = gdk_display_get_primary_monitor(display);
+  const int chrome = chrome_height();
   if (monitor) {
     // GTK's monitor geometry is already in logical pixels.
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
     if (area.width > 0 && width > area.width) width = area.width;
-    if (area.height > 0 && height > area.height) height = area.height;
+    if (area.height > 0 && height + chrome > area.height) height = std::max(area.height - chrome, 0);
   }
-  gtk_window_resize(window_, static_cast<int>(width + 0.5), static_cast<int>(height + 0.5));
+  gtk_window_resize(window_, static_cast<int>(width + 0.5), static_cast<int>(height + 0.5) + chrome);
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
   const GdkRGBA colour = to_gdk(is_dark_theme() ? kDarkBackground : kLightBackground);
@@ -538,10 +539,25 @@ bool GtkShell::ask_quit_anyway() {
   return answer.get();
 }
 
+int GtkShell::chrome_height() const {
+  int height = 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
+  for (GList* at = children; at; at = at->next) {
+    GtkWidget* child = GTK_WIDGET(at->data);
+    if (child == GTK_WIDGET(view_) || !gtk_widget_get_visible(child)) continue;
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(child, &minimum, &natural);
+    height += natural;
+  }
+  g_list_free(children);
+  return height;
+}
+
 std::optional<WindowSize> GtkShell::size_to_save() {
   if (!window_ || maximized_ || gtk_window_is_maximized(window_)) return std::nullopt;
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
+  height -= chrome_height();
   if (width <= 0 || height <= 0) return std::nullopt;
   return WindowSize{static_cast<double>(width), static_cast<double>(height)};
 }
@@ -564,7 +580,7 @@ bool GtkShell::set_window_size(double width, double height) {
     if (!window_ || !(width > 0) || !(height > 0)) return;
     // Clamped as doubles first: casting a huge JSON number to int is undefined.
     const auto pixels = [](double v) { return static_cast<int>(std::min(v, 32767.0) + 0.5); };
-    gtk_window_resize(window_, pixels(width), pixels(height));
+    gtk_window_resize(window_, pixels(width), pixels(height) + chrome_height());
     done = true;
   });
   return done;
@@ -579,6 +595,7 @@ std::optional<WindowState> GtkShell::window_state() {
     out.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
     out.focused = gtk_window_is_active(window_) || focused_;
     gtk_window_get_size(window_, &out.width, &out.height);
+    out.height -= chrome_height();
     out.theme = is_dark_theme() ? "dark" : "light";
     state = out;
   });
@@ -741,13 +758,13 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
   g_free(raw);
   // Anything without the relay's key is not a call of the page: no answer.
   if (!text.starts_with(invoke_key_)) return;
-  const Json message = Json::parse(text.substr(invoke_key_.size()), nullptr, false);
-  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) return;
+  // Every keyed message is answered: one the host cannot read (too deep, a
+  // repeated key, a lone surrogate) gets the argument error.
+  Request request = read_request(std::string_view(text).substr(invoke_key_.size()), "name");
 
   const std::string uri = webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "";
   const Content content = uri.starts_with(std::string(kAppOrigin) + "/") ? Content::Local : Content::Remote;
-  const std::string name = message["name"].get<std::string>();
-  Json args = message.contains("args") ? message["args"] : Json::object();
+  const std::string& name = request.name;
 
   JSCContext* js = jsc_value_get_context(value);
   g_object_ref(js);
@@ -772,9 +789,17 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
   };
 
   Reply channel(sink);
+  if (request.problem && name.empty()) {
+    channel.reject(Json(unreadable_args_text(name, *request.problem, 1)));
+    return;
+  }
   switch (route_call(command_permissions(), name, kMainWindow.label, kMainWindow.label, content)) {
     case Route::Refused: channel.reject(Json(acl_refusal_text(name))); return;
     case Route::Shell:
+      if (request.problem) {
+        channel.reject(Json(unreadable_args_text(name, *request.problem, 1)));
+        return;
+      }
       run_shell_command(name);
       if (name.starts_with("plugin:window|") || name.starts_with("plugin:event|"))
         channel.resolve(nullptr);
@@ -788,7 +813,11 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
     channel.reject(Json(not_found_text(name)));
     return;
   }
-  dispatch_command(app_, Call{name, std::move(args), std::move(channel)});
+  if (request.problem) {
+    channel.reject(Json(unreadable_args_text(name, *request.problem, 1)));
+    return;
+  }
+  dispatch_command(app_, Call{name, std::move(request.args), std::move(channel)});
 }
 
 void GtkShell::run_shell_command(const std::string& name) {
