@@ -18,6 +18,7 @@
 #include "app_config.h"
 #include "close_flow.h"
 #include "frontend.h"
+#include "commands/content_catalogue.h"
 #include "gallery_dir.h"
 #include "launch_flags.h"
 #include "menu_bar.h"
@@ -81,7 +82,7 @@ bool session_bus_answers() {
 
 void setup_app(Startup& start) {
   qb::set_gallery_dir(qb::find_gallery_dir());
-  // The warm-up of the sample catalogue starts here once the catalogue exists.
+  qb::warm_up_catalogue();
   if (!qb::init_app_state(*start.app, start.flags)) fail_start("the configuration folder cannot be made");
   start.app->state.session_token = start.session_token;
   auto menu = qb::build_menu_bar(*start.app, start.shell->window(), start.shell->menu_slot(), start.shell->web_view());
