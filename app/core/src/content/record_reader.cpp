@@ -136,9 +136,9 @@ class RecordHandler {
     if (!nesting_.open_object()) return fail("recursion limit exceeded");
     const Node* node = nullptr;
     if (!begin_value(node)) return false;
-    if (!node) return push({Kind::Skip, nullptr, nullptr});
-    if (node->shape == Shape::Record) return push({Kind::RecordObject, node, place(Json::object())});
-    if (node->shape == Shape::Map) return push({Kind::Map, node, place(Json::object())});
+    if (!node) return push(Kind::Skip, nullptr, nullptr);
+    if (node->shape == Shape::Record) return push(Kind::RecordObject, node, place(Json::object()));
+    if (node->shape == Shape::Map) return push(Kind::Map, node, place(Json::object()));
     return fail("invalid type: map, expected " + expected_text(*node));
   }
 
@@ -146,9 +146,9 @@ class RecordHandler {
     if (!nesting_.open_array()) return fail("recursion limit exceeded");
     const Node* node = nullptr;
     if (!begin_value(node)) return false;
-    if (!node) return push({Kind::Skip, nullptr, nullptr});
-    if (node->shape == Shape::Record) return push({Kind::RecordArray, node, place(Json::object())});
-    if (node->shape == Shape::List) return push({Kind::List, node, place(Json::array())});
+    if (!node) return push(Kind::Skip, nullptr, nullptr);
+    if (node->shape == Shape::Record) return push(Kind::RecordArray, node, place(Json::object()));
+    if (node->shape == Shape::List) return push(Kind::List, node, place(Json::array()));
     return fail("invalid type: sequence, expected " + expected_text(*node));
   }
 
@@ -233,8 +233,8 @@ class RecordHandler {
     return false;
   }
 
-  bool push(Frame frame) {
-    frames_.push_back(std::move(frame));
+  bool push(Kind kind, const Node* node, Json* target) {
+    frames_.push_back(Frame{kind, node, target, 0, nullptr, {}});
     return true;
   }
 
