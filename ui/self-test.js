@@ -8,6 +8,7 @@ import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
+import { helpTests } from "./tests/help-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -72,6 +73,7 @@ export async function run(ctx) {
   await frontendTests(helpers);
   await editorTests(helpers);
   await commandsTests(helpers);
+  await helpTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }
