@@ -784,7 +784,7 @@ export function createHelpPanel(container, deps) {
       state.query = "";
       showHomeNow();
       requestAnimationFrame(() => {
-        if (state.view !== "home" || ticket !== state.seq) return;
+        if (state.view !== "home") return;
         state.home.sections.find((s) => s.group?.id === groupId)?.el.scrollIntoView({ block: "nearest" });
       });
     },
