@@ -162,6 +162,21 @@ TEST(Catalogues, HelpTopicsFollowInDocumentOrderAndKeysSort) {
   EXPECT_TRUE(odd.document->at("topics").is_object());
 }
 
+// The documents that ship inside the program must always read.
+TEST(Catalogues, TheEmbeddedDocumentsReadCleanly) {
+  const SampleCatalogue samples = build_samples(samples_document(), fs::path());
+  EXPECT_EQ(samples.failure, "");
+  const StartersLoad starters = build_starters(starters_document());
+  EXPECT_TRUE(starters.starters) << starters.failure;
+  EXPECT_EQ(starters.starters->project_name, "My new page");
+  const HelpLoad help = build_help(help_main_document(), help_design_document(), help_effects_document());
+  ASSERT_TRUE(help.document) << help.failure;
+  EXPECT_TRUE(help.document->at("groups").is_array());
+  EXPECT_TRUE(help.document->at("topics").is_array());
+  EXPECT_EQ(samples_document().path, "content/samples.json");
+  EXPECT_EQ(help_effects_document().path, "content/help-effects.json");
+}
+
 TEST(Catalogues, EightThreadsAskingOneFreshValueBuildItOnce) {
   OnceValue<std::vector<std::string>> value;
   std::atomic<int> builds{0};
