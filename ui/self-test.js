@@ -11,6 +11,7 @@ import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
 import { renameTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
+import { helpTests } from "./tests/help-tests.js";
 import { previewTests } from "./tests/preview-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
@@ -119,6 +120,7 @@ export async function run(ctx) {
   await renameTests(helpers);
   await previewTests(helpers);
   if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
+  await helpTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }
