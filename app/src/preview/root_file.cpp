@@ -48,9 +48,7 @@ std::optional<RootFile> open_inside_allowed_root(AppState& state, const std::str
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   auto real = opened_path(fd.get());
   if (!real || !lies_inside_allowed_root(state, *real)) return std::nullopt;
-  // Reads of a regular file never block; the flag only mattered for the open.
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: reads of a regular file ignore it.
   return RootFile{std::move(fd), static_cast<std::uint64_t>(info.st_size < 0 ? 0 : info.st_size)};
 }
 
