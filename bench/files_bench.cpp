@@ -111,6 +111,27 @@ void read_files(benchmark::State& state, const fs::path& path) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
 }
 
+// The answer as the page gets it: the command, then its reply as JSON text.
+// The reply text alone is timed beside it, and should cost no more than the
+// command.
+void read_files_answer(benchmark::State& state, const fs::path& path) {
+  const qb::Json args{{"paths", {path.string()}}};
+  for (auto _ : state) {
+    std::string text = qb::dump_json(call("read_files", args));
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
+}
+
+void reply_text(benchmark::State& state, const fs::path& path) {
+  const qb::Json reply = call("read_files", qb::Json{{"paths", {path.string()}}});
+  for (auto _ : state) {
+    std::string text = qb::dump_json(reply);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
+}
+
 void write_files(benchmark::State& state, const fs::path& path, const std::string& text, const char* encoding) {
   const qb::Json args{{"files", {{{"path", path.string()}, {"text", text}, {"encoding", encoding}}}}};
   for (auto _ : state) {
@@ -122,6 +143,8 @@ void write_files(benchmark::State& state, const fs::path& path, const std::strin
 
 void BM_PlainRead_Utf8(benchmark::State& state) { plain_read(state, files().utf8); }
 void BM_ReadFiles_Utf8(benchmark::State& state) { read_files(state, files().utf8); }
+void BM_ReadFilesAnswer_Utf8(benchmark::State& state) { read_files_answer(state, files().utf8); }
+void BM_ReplyText_Utf8(benchmark::State& state) { reply_text(state, files().utf8); }
 void BM_CoreRead_Utf8(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qb::read_text_file(files().utf8));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
@@ -152,6 +175,8 @@ void BM_Fingerprint(benchmark::State& state) {
 
 BENCHMARK(BM_PlainRead_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFilesAnswer_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplyText_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreRead_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeText_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuessStyle_Utf8)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,16 @@
 #pragma once
 // The JSON type of the command bridge: replies keep their keys in the order
 // the record declares them.
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace qb {
 using Json = nlohmann::ordered_json;
 
-// Compact text of a reply; invalid UTF-8 in a learner's text must never make
-// the reply fail, so it is replaced rather than thrown on.
-inline std::string dump_json(const Json& value) {
-  return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
+// Compact text of a reply, exactly as nlohmann's compact dump writes it, with
+// invalid UTF-8 in a learner's text replaced rather than thrown on. Long
+// strings (a 5 MiB page in `read_files`) are copied in runs, not character by
+// character.
+std::string dump_json(const Json& value);
 }  // namespace qb

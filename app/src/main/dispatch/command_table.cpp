@@ -6,6 +6,7 @@
 
 #include "commands/commands.h"
 #include "commands/records.h"
+#include "dispatch/request.h"
 
 namespace qb {
 namespace {
@@ -175,10 +176,6 @@ ReadError check_value(const ArgSpec& arg, const Json& value) {
   return std::nullopt;
 }
 
-std::string arg_prefix(const ArgSpec& arg, const CommandSpec& spec) {
-  return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(spec.name) + "`: ";
-}
-
 // A NUL cuts a path short at the system call, so the file touched would not
 // be the one any check looked at: a path argument holding one is refused.
 bool names_paths(const ArgSpec& arg) {
@@ -221,12 +218,12 @@ ReadError check_args(const CommandSpec& spec, const Json& args) {
     }
     if (!value || (arg.optional == Optional::Yes && value->is_null())) {
       if (arg.optional == Optional::Yes) continue;
-      return arg_prefix(arg, spec) + "command " + std::string(spec.name) + " missing required key " +
-             std::string(arg.key);
+      return invalid_args_text(spec.name, arg.key,
+                               "command " + std::string(spec.name) + " missing required key " + std::string(arg.key));
     }
-    if (auto error = check_value(arg, *value)) return arg_prefix(arg, spec) + *error;
+    if (auto error = check_value(arg, *value)) return invalid_args_text(spec.name, arg.key, *error);
     if (names_paths(arg))
-      if (auto error = check_no_nul(*value)) return arg_prefix(arg, spec) + *error;
+      if (auto error = check_no_nul(*value)) return invalid_args_text(spec.name, arg.key, *error);
   }
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "close_flow.h"
 #include "dispatch/command_table.h"
 #include "dispatch/dispatcher.h"
+#include "dispatch/request.h"
 #include "files/paths.h"
 #include "frontend.h"
 #include "kinds/kinds.h"
@@ -741,13 +742,13 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
   g_free(raw);
   // Anything without the relay's key is not a call of the page: no answer.
   if (!text.starts_with(invoke_key_)) return;
-  const Json message = Json::parse(text.substr(invoke_key_.size()), nullptr, false);
-  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) return;
+  // Every keyed message is answered: one the host cannot read (too deep, a
+  // repeated key, a lone surrogate) gets the argument error.
+  Request request = read_request(std::string_view(text).substr(invoke_key_.size()), "name");
 
   const std::string uri = webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "";
   const Content content = uri.starts_with(std::string(kAppOrigin) + "/") ? Content::Local : Content::Remote;
-  const std::string name = message["name"].get<std::string>();
-  Json args = message.contains("args") ? message["args"] : Json::object();
+  const std::string& name = request.name;
 
   JSCContext* js = jsc_value_get_context(value);
   g_object_ref(js);
@@ -772,9 +773,17 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
   };
 
   Reply channel(sink);
+  if (request.problem && name.empty()) {
+    channel.reject(Json(unreadable_args_text(name, *request.problem, 1)));
+    return;
+  }
   switch (route_call(command_permissions(), name, kMainWindow.label, kMainWindow.label, content)) {
     case Route::Refused: channel.reject(Json(acl_refusal_text(name))); return;
     case Route::Shell:
+      if (request.problem) {
+        channel.reject(Json(unreadable_args_text(name, *request.problem, 1)));
+        return;
+      }
       run_shell_command(name);
       if (name.starts_with("plugin:window|") || name.starts_with("plugin:event|"))
         channel.resolve(nullptr);
@@ -788,7 +797,11 @@ void GtkShell::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* 
     channel.reject(Json(not_found_text(name)));
     return;
   }
-  dispatch_command(app_, Call{name, std::move(args), std::move(channel)});
+  if (request.problem) {
+    channel.reject(Json(unreadable_args_text(name, *request.problem, 1)));
+    return;
+  }
+  dispatch_command(app_, Call{name, std::move(request.args), std::move(channel)});
 }
 
 void GtkShell::run_shell_command(const std::string& name) {

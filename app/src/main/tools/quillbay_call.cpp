@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "app.h"
+#include "dispatch/command_table.h"
 #include "dispatch/dispatcher.h"
+#include "dispatch/request.h"
 #include "gallery_answer.h"
 #include "gallery_dir.h"
 #include "preview_request.h"
@@ -39,6 +41,13 @@ Answer call(qb::App& app, const std::string& name, qb::Json args) {
     return {false, qb::Json(qb::not_found_text(name))};
   }
   return answered.get();
+}
+
+// A text too deep or with a repeated key is refused as the bridge refuses it;
+// a name no command has is still answered as unknown first.
+std::string unreadable_args(const std::string& name, const qb::JsonFault& problem, std::size_t args_depth) {
+  if (!qb::find_command(name)) return qb::not_found_text(name);
+  return qb::unreadable_args_text(name, problem, args_depth);
 }
 
 std::string error_text(const qb::Json& value) {
@@ -93,15 +102,17 @@ int run_lines(qb::App& app) {
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     qb::Json out = qb::Json::object();
-    qb::Json request = qb::Json::parse(line, nullptr, false);
-    if (!request.is_discarded() && is_scheme_line(request)) {
-      out["ok"] = scheme_line(app, request);
-    } else if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
-               !request["cmd"].is_string()) {
+    const qb::Json scheme = qb::Json::parse(line, nullptr, false);
+    qb::Request request;
+    if (!scheme.is_discarded() && is_scheme_line(scheme)) {
+      out["ok"] = scheme_line(app, scheme);
+    } else if (request = qb::read_request(line, "cmd");
+               request.problem && (request.name.empty() || request.problem->kind == qb::JsonProblemKind::Syntax)) {
       out["error"] = "each line must be {\"cmd\": NAME, \"args\": {...}}, {\"preview\": PATH} or {\"gallery\": PATH}";
+    } else if (request.problem) {
+      out["error"] = unreadable_args(request.name, *request.problem, 1);
     } else {
-      qb::Json args = request.value("args", qb::Json::object());
-      Answer answer = call(app, request["cmd"].get<std::string>(), std::move(args));
+      Answer answer = call(app, request.name, std::move(request.args));
       if (answer.ok)
         out["ok"] = std::move(answer.value);
       else
@@ -143,11 +154,16 @@ int main(int argc, char** argv) {
 
   qb::Json args = qb::Json::object();
   if (rest.size() > 1) {
-    args = qb::Json::parse(rest[1], nullptr, false);
-    if (args.is_discarded()) {
+    qb::StrictJson read = qb::parse_json_strict(rest[1]);
+    if (!read.value && read.kind == qb::JsonProblemKind::Syntax) {
       std::cerr << "JSON-ARGS is not valid JSON\n";
       return 2;
     }
+    if (!read.value) {
+      std::cerr << unreadable_args(rest[0], {read.problem, read.kind, read.where}, 0) << '\n';
+      return 1;
+    }
+    args = std::move(*read.value);
   }
   Answer answer = call(app, rest[0], std::move(args));
   if (!answer.ok) {

@@ -1,0 +1,134 @@
+// Every request is read strictly: a text nested too deep, a key given twice
+// in a record, a lone surrogate are answered with the bridge's argument error,
+// never a crash, a silently chosen value or a call left unanswered.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "app.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/request.h"
+#include "support/dispatch_call.h"
+#include "support/temp_folder.h"
+
+namespace qb {
+namespace {
+
+using testing::Answer;
+using testing::TempFolder;
+namespace fs = std::filesystem;
+
+// The call text as the relay hands it to the bridge, read as the bridge reads it.
+Answer call_text(App& app, const std::string& text) {
+  Request request = read_request(text, "name");
+  if (request.problem) return {true, false, Json(unreadable_args_text(request.name, *request.problem, 1))};
+  return testing::call(app, request.name, std::move(request.args));
+}
+
+std::string text_of(const Answer& answer) {
+  return answer.value.is_string() ? answer.value.get<std::string>() : dump_json(answer.value);
+}
+
+std::string brackets(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(StrictRequests, DeepOrRepeatedOrUnreadableTextsAreRefusedAndWriteNothing) {
+  TempFolder dir;
+  App app;
+  const std::string a = (dir / "a.txt").string();
+  const std::string site = dir.path().string();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string answer;  // prefix
+  };
+  const Case cases[] = {
+      {"deep_paths", R"({"id":1,"name":"read_files","args":{"paths":)" + brackets(100000) + "}}",
+       "invalid args `paths` for command `read_files`: recursion limit exceeded at line 1 column "},
+      {"write_file_repeated_path",
+       R"({"id":2,"name":"write_files","args":{"files":[{"path":")" + a + R"(","text":"x","path":")" + a + R"("}]}})",
+       "invalid args `files` for command `write_files`: duplicate field `path` at line 1 column "},
+      {"named_file_repeated_name",
+       R"({"id":3,"name":"save_project","args":{"parent":")" + site +
+           R"(","name":"Site","files":[{"name":"a.html","name":"b.html","text":"x"}]}})",
+       "invalid args `files` for command `save_project`: duplicate field `name` at line 1 column "},
+      {"menu_state_repeated_key",
+       R"({"id":4,"name":"set_menu_state","args":{"menuState":{"hasTabs":true,"hasFolder":true,"dialogOpen":false,)"
+       R"("anyChanged":true,"typingHelpers":true,"autosave":false,"anyChanged":true}}})",
+       "invalid args `menuState` for command `set_menu_state`: duplicate field `anyChanged` at line 1 column "},
+      // JSON.stringify writes a lone surrogate as an escape the reader refuses.
+      {"lone_surrogate", R"({"id":5,"name":"write_files","args":{"files":[{"path":")" + a + R"(","text":"\ud800"}]}})",
+       "invalid args `files` for command `write_files`: syntax error while parsing value - invalid string: "
+       "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+      {"repeated_name_of_the_call", R"({"id":6,"name":"write_files","name":"read_files","args":{}})",
+       "invalid args for command `write_files`: duplicate field `name` at line 1 column "},
+      {"no_name", R"({"id":7,"args":{}})", "invalid args: missing field `name` at line 1 column "},
+      {"not_a_call", "[1]", "invalid args: invalid type: sequence, expected a call at line 1 column "},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call_text(app, c.text);
+    EXPECT_FALSE(answer.ok) << c.name;
+    EXPECT_TRUE(text_of(answer).starts_with(c.answer)) << c.name << ": " << text_of(answer);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_FALSE(app.state.any_changed.load());
+}
+
+TEST(StrictRequests, AWellFormedTextStillRuns) {
+  TempFolder dir;
+  App app;
+  const std::string a = (dir / "a.txt").string();
+  const Answer answer =
+      call_text(app, R"({"id":1,"name":"write_files","args":{"files":[{"path":")" + a + R"(","text":"hi\n"}]}})");
+  EXPECT_TRUE(answer.ok) << text_of(answer);
+  std::ifstream in(a, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hi\n");
+}
+
+// Runs quillbay-call with `input` on its standard input; answers its output
+// and exit status. A crash shows as a signal status instead of an answer.
+std::pair<std::string, int> run_call(const std::string& arguments, const std::string& input_file) {
+  const std::string command = std::string(QUILLBAY_CALL) + " " + arguments + " < " + input_file + " 2>&1";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return {"", -1};
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  return {text, ::pclose(out)};
+}
+
+TEST(StrictRequests, TheCommandRunnerAnswersDeepAndRepeatedTextsInBothModes) {
+  TempFolder dir;
+  const std::string a = (dir / "a.txt").string();
+  const std::string lines = (dir / "lines.txt").string();
+  {
+    std::ofstream out(lines);
+    out << R"({"cmd":"read_files","args":{"paths":)" << brackets(100000) << "}}\n";
+    out << R"({"cmd":"write_files","args":{"files":[{"path":")" << a << R"(","text":"x","text":"y"}]}})" << "\n";
+  }
+  auto [text, status] = run_call("--lines", lines);
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto newline = text.find('\n');
+  ASSERT_NE(newline, std::string::npos) << text;
+  EXPECT_TRUE(text.starts_with(
+      R"({"error":"invalid args `paths` for command `read_files`: recursion limit exceeded at line 1 column )"))
+      << text;
+  EXPECT_TRUE(text.substr(newline + 1)
+                  .starts_with(R"({"error":"invalid args `files` for command `write_files`: duplicate field `text`)"))
+      << text;
+  EXPECT_FALSE(fs::exists(a));
+
+  // One argument of a command line holds at most 128 KiB on Linux, so the
+  // single-call form gets as deep a text as fits.
+  const std::string empty = (dir / "empty.txt").string();
+  std::ofstream{empty};
+  auto [single, single_status] = run_call("read_files '{\"paths\":" + brackets(60000) + "}'", empty);
+  ASSERT_TRUE(WIFEXITED(single_status)) << single;
+  EXPECT_EQ(WEXITSTATUS(single_status), 1);
+  EXPECT_TRUE(single.starts_with("invalid args `paths` for command `read_files`: recursion limit exceeded")) << single;
+}
+
+}  // namespace
+}  // namespace qb
