@@ -1,6 +1,7 @@
 #include "preview_request.h"
 
 #include <chrono>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -131,10 +132,15 @@ std::uint64_t now_ms() {
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-void append_trace(AppState& state, std::string line) {
-  auto trace = state.preview_trace.lock();
-  trace->push_back(std::move(line));
-  while (trace->size() > kPreviewTraceCap) trace->pop_front();
+// A line that cannot be kept (no memory) is lost; the request goes on.
+void append_trace(AppState& state, const std::function<std::string()>& make_line) {
+  try {
+    std::string line = make_line();
+    auto trace = state.preview_trace.lock();
+    trace->push_back(std::move(line));
+    while (trace->size() > kPreviewTraceCap) trace->pop_front();
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -167,13 +173,15 @@ std::uint64_t body_length(const SchemeAnswer& answer) {
 
 void trace_preview_request(AppState& state, std::string_view request_text) {
   if (!state.is_test_run()) return;
-  append_trace(state, std::to_string(now_ms()) + " req " + std::string(request_text));
+  append_trace(state, [&] { return std::to_string(now_ms()) + " req " + std::string(request_text); });
 }
 
 void trace_preview_answer(AppState& state, const SchemeAnswer& answer, std::string_view request_text) {
   if (!state.is_test_run()) return;
-  append_trace(state, std::to_string(now_ms()) + " answer " + std::to_string(answer.status) + " " +
-                          std::to_string(body_length(answer)) + " bytes " + std::string(request_text));
+  append_trace(state, [&] {
+    return std::to_string(now_ms()) + " answer " + std::to_string(answer.status) + " " +
+           std::to_string(body_length(answer)) + " bytes " + std::string(request_text);
+  });
 }
 
 }  // namespace qb
