@@ -6,6 +6,9 @@
 # preview frame cannot reach the host and that dropped files reach the page
 # as one "leave" and then the paths.
 # A third checks that the native menu's keys reach the page exactly once.
+# Then the program is stopped from outside: a SIGTERM right after a change,
+# SIGKILLs during auto-saves of a big page, and a second start handing its
+# path to the first over the session bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUILLBAY_BUILD:-build}
@@ -70,3 +73,8 @@ timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quil
 if [ -x "$build/quillbay-menu-check" ]; then
   timeout --kill-after=10 120 xvfb-run -a "$build/quillbay-menu-check"
 fi
+
+for check in sigterm sigkill; do
+  timeout --kill-after=10 280 xvfb-run -a node tools/window-checks.mjs "$program" "$check"
+done
+timeout --kill-after=10 120 dbus-run-session -- xvfb-run -a node tools/window-checks.mjs "$program" handover

@@ -213,7 +213,22 @@ function wireModules() {
     syncMenu,
     setPressed,
   });
-  flows?.initFlows({ whenEditor, layout, showRight, onTriedChanged: () => help?.refreshTried() });
+  flows?.initFlows({
+    whenEditor,
+    layout,
+    showRight,
+    onTriedChanged: () => help?.refreshTried(),
+    ...(inside && { updateInside: inside.updateInside }),
+    ...(preview && {
+      noteWrite: preview.noteWrite,
+      reloadAfterMove: preview.reloadAfterMove,
+      onLinkAdded: preview.onLinkAdded,
+      cssTabClosed: preview.cssTabClosed,
+      pageTabMoved: preview.pageTabMoved,
+      onTabSwitch: preview.onTabSwitch,
+      reset: preview.reset,
+    }),
+  });
   rename?.initRename();
   help?.initHelp(document.getElementById("help-panel"), {
     helpIndex: () => invoke("help_index"),

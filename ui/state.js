@@ -18,6 +18,8 @@ export const S = {
   panelOpen: false,
   renaming: null,
   renameUndo: false,
+  // Project writes queued and not yet ended.
+  writesQueued: 0,
 };
 
 let nextProject = 1;

@@ -105,13 +105,21 @@ export function statusRow(tab) {
   return isChanged(tab) ? "fresh" : "saved";
 }
 
+// The host asks the page before quitting whenever the page may have work to
+// keep: a changed tab, a write still under way, or a saved file whose disk
+// copy might have gone meanwhile.
+function anyUnsettled() {
+  if ((S.writesQueued ?? 0) > 0) return true;
+  return S.tabs.some((tab) => isChanged(tab) || Boolean(projectOf(tab)?.folder));
+}
+
 export function buildMenuState() {
   const project = activeProject();
   return {
     hasTabs: S.tabs.length > 0,
     hasFolder: Boolean(project?.folder),
     dialogOpen: Boolean(S.dialogOpen),
-    anyChanged: S.tabs.some((tab) => isChanged(tab)),
+    anyChanged: anyUnsettled(),
     typingHelpers: Boolean(S.prefs?.typingHelpers),
     autosave: Boolean(S.prefs?.autosave),
     boxes: Boolean(pageHooks.boxesOn()),

@@ -196,6 +196,25 @@ TEST_F(PrefsFile, SavePlaceThatVanishedAnswersDocumentsUntilTheNextStart) {
   EXPECT_EQ(next.state.prefs.lock()->values.save_place, std::nullopt);
 }
 
+TEST_F(PrefsFile, ADocumentsFolderThatIsNotThereOffersHome) {
+  const auto home = root() / "home";
+  std::filesystem::create_directory(home);
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  ::setenv("HOME", home.c_str(), 1);
+  App app;
+  ASSERT_TRUE(init_app_state(app, LaunchFlags{}));
+  EXPECT_EQ(reply(app, "get_prefs")["savePlace"], (root() / "docs").string());
+
+  // Named by the desktop but never made: a first save would fail there.
+  std::filesystem::remove(root() / "docs");
+  EXPECT_EQ(reply(app, "get_prefs")["savePlace"], home.string());
+  // A file of that name is no folder either.
+  write_text(root() / "docs", "not a folder");
+  EXPECT_EQ(reply(app, "get_prefs")["savePlace"], home.string());
+  ::setenv("HOME", saved_home.c_str(), 1);
+}
+
 TEST_F(PrefsFile, LoadedPrefsReachGetPrefs) {
   write_text(prefs_file(), R"({"textSize":21,"typingHelpers":false,"session":{"tabs":["/p/a.html"],"active":"/p/a.html","side":"hidden"}})");
   App app;

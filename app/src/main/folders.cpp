@@ -32,11 +32,18 @@ std::filesystem::path temp_dir() {
   return (value && *value) ? std::filesystem::path(value) : std::filesystem::path("/tmp");
 }
 
+// A first save needs a place that is there: a Documents folder named by the
+// desktop but never made (or deleted since) gives way to the home folder.
 std::filesystem::path documents_dir() {
+  auto usable = [](const char* path) {
+    std::error_code error;
+    return path && *path == '/' && std::filesystem::is_directory(path, error);
+  };
   const char* value = std::getenv("XDG_DOCUMENTS_DIR");
-  if (value && *value == '/') return value;
+  if (usable(value)) return value;
   // The desktop's own record of the folder (user-dirs.dirs), else home.
-  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) return documents;
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (usable(documents)) return documents;
   return home_dir();
 }
 

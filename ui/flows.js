@@ -1,0 +1,19 @@
+// The project flows: opening, making, saving and closing work. The boot
+// wires them with its hooks; the preview's reactions come the same way and
+// stay no-ops until the preview is there.
+import { setHooks } from "./flows-model.js";
+
+export { findOpen, loadLanguagesFor, newPath, pathInProject, queued, refreshLone } from "./flows-model.js";
+export { __openList, droppedFiles, externalOpens, openFlow, openPageTab, openPaths } from "./flows-open.js";
+export { __openContent, addFileFlow, addToCode, canAdd, newFlow, placeForBlock, shownHere, tryIt } from "./flows-new.js";
+export {
+  __firstSaveTo, clearAutosave, noteChangeForAutosave, onDialogClosed, onWindowBlurred, saveCopyFlow, saveFlow,
+} from "./flows-save.js";
+export {
+  __closeAllNow, __closeProjectNow, __quitWith, closeTabFlow, onCloseRequested, openInSafari, restoreSession,
+  showProjectFolder, writeSession,
+} from "./flows-close.js";
+
+export function initFlows(given) {
+  setHooks(given);
+}

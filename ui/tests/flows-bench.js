@@ -1,0 +1,63 @@
+// The timing run behind bench/flows/run.sh: opening a saved 3-file project
+// against reading its files, and saving a changed 4 MB page against writing
+// its text, both in one run of the real window. Rows only; it never fails.
+import { S, activeTab, writeStyle } from "../state.js";
+
+const OPEN_ROUNDS = 40;
+const SAVE_ROUNDS = 10;
+
+function median(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const round1 = (n) => Math.round(n * 10) / 10;
+
+function row(name, flow, base) {
+  const ms = median(flow);
+  const baseMs = median(base);
+  return { name, ok: true, ms: round1(ms), base: round1(baseMs), ratio: round1(ms / baseMs) };
+}
+
+export async function flowsBench(h, results) {
+  const { flows, invoke, disk, until, wait } = h;
+  const page = (title) => `<!doctype html>\n<html>\n<head>\n  <title>${title}</title>\n  <link rel="stylesheet" href="style.css">\n</head>\n<body>\n  <h1>${title}</h1>\n</body>\n</html>\n`;
+  const saved = await disk([["index.html", page("Home")], ["style.css", "h1 { color: teal; }\n"], ["about.html", page("About")]]);
+
+  const open = [];
+  const read = [];
+  for (let i = 0; i < OPEN_ROUNDS; i++) {
+    flows.__closeAllNow();
+    await wait(0);
+    let start = performance.now();
+    await flows.__openList(saved.paths);
+    await until(() => activeTab()?.path === saved.paths[0] && S.ed.view === activeTab().view, "the tab to show");
+    open.push(performance.now() - start);
+    start = performance.now();
+    await invoke("read_files", { paths: saved.paths });
+    read.push(performance.now() - start);
+  }
+  results.push(row("bench open a saved 3-file project vs read_files", open, read));
+  flows.__closeAllNow();
+
+  const big = await disk([["big.html", page("Big")]]);
+  await flows.__openList(big.paths);
+  const tab = activeTab();
+  const label = () => document.querySelector("#btn-save .label")?.textContent;
+  const save = [];
+  const write = [];
+  for (let i = 0; i < SAVE_ROUNDS; i++) {
+    const text = `<p>${String(i % 10).repeat(4 * 1024 * 1024)}</p>\n`;
+    S.ed.view.dispatch({ changes: { from: 0, to: S.ed.view.state.doc.length, insert: text } });
+    await until(() => label() !== "Saved!", "the Saved! label to go", 3000);
+    let start = performance.now();
+    await flows.saveFlow();
+    await until(() => label() === "Saved!", "Saved!");
+    save.push(performance.now() - start);
+    start = performance.now();
+    await invoke("write_files", { files: [{ path: tab.path, text, mustNotExist: false, ...writeStyle(tab.style) }] });
+    write.push(performance.now() - start);
+  }
+  results.push(row("bench save a changed 4 MB page vs write_files", save, write));
+  flows.__closeAllNow();
+}
