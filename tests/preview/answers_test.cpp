@@ -143,10 +143,16 @@ TEST(CompiledIn, FontsAndFontFacesNameEachOther) {
     EXPECT_TRUE(names.insert(font.name).second) << font.name;
     EXPECT_EQ(find_preview_font(font.name), &font);
   }
-  // The table is in byte order of the names but for the qb- block in the middle.
-  EXPECT_EQ(fonts.front().name, "anton.woff2");
-  EXPECT_EQ(fonts[19].name, "qb-caption-sans-bold.woff2");
-  EXPECT_EQ(fonts.back().name, "source-serif-4.woff2");
+  const std::vector<std::string_view> order = {
+      "anton", "archivo-black", "arimo", "barlow-medium", "baskervville", "belleza", "besley-650", "besley-900",
+      "bodoni-moda-display", "bodoni-moda-text", "bungee-inline", "cabin", "cinzel-600", "cinzel-800",
+      "comic-relief-bold", "comic-relief-regular", "fira-sans-bold", "fira-sans-regular", "gelasio",
+      "qb-caption-sans-bold", "qb-caption-sans-regular", "qb-chalk", "qb-chancery", "qb-felt-hand", "qb-medieval",
+      "qb-note-hand", "qb-plain-serif-bold", "qb-plain-serif-regular", "qb-slab-bold", "qb-slab-regular",
+      "qb-tall-condensed-bold", "jost-bold", "jost-medium", "kameron", "libre-caslon-display", "noto-sans-mono",
+      "nunito-extrabold", "nunito-sans-condensed", "nunito-sans", "sorts-mill-goudy", "source-serif-4"};
+  ASSERT_EQ(order.size(), fonts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(fonts[i].name, std::string(order[i]) + ".woff2") << i;
 
   const auto rows = font_face_rows();
   ASSERT_EQ(rows.size(), 46u);
