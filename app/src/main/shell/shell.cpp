@@ -21,6 +21,7 @@
 #include "menu_bar.h"
 #include "pending_opens.h"
 #include "permissions.h"
+#include "preview_schemes.h"
 
 namespace qb {
 
@@ -56,14 +57,6 @@ void answer_frontend(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-}
-
-// The learner's pages and the gallery are served by the live preview; until
-// it is there, both schemes answer that nothing is found.
-void answer_nothing(WebKitURISchemeRequest* request, gpointer) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 bool has_target(GdkDragContext* context, const char* name) {
@@ -309,11 +302,15 @@ void GtkShell::create_main_window() {
   // them. The learner's pages come with "no-store" and are never kept.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   auto app_scheme = options_.app_scheme ? options_.app_scheme : answer_frontend;
-  auto preview_scheme = options_.preview_scheme ? options_.preview_scheme : answer_nothing;
-  auto gallery_scheme = options_.gallery_scheme ? options_.gallery_scheme : answer_nothing;
   webkit_web_context_register_uri_scheme(context_, "quillbay", app_scheme, options_.scheme_data, nullptr);
-  webkit_web_context_register_uri_scheme(context_, "preview", preview_scheme, options_.scheme_data, nullptr);
-  webkit_web_context_register_uri_scheme(context_, "gallery", gallery_scheme, options_.scheme_data, nullptr);
+  if (options_.preview_scheme)
+    webkit_web_context_register_uri_scheme(context_, "preview", options_.preview_scheme, options_.scheme_data, nullptr);
+  else
+    webkit_web_context_register_uri_scheme(context_, "preview", on_preview_request, this, nullptr);
+  if (options_.gallery_scheme)
+    webkit_web_context_register_uri_scheme(context_, "gallery", options_.gallery_scheme, options_.scheme_data, nullptr);
+  else
+    webkit_web_context_register_uri_scheme(context_, "gallery", on_gallery_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "quillbay");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "quillbay");

@@ -21,9 +21,9 @@ using SchemeHandler = void (*)(WebKitURISchemeRequest* request, gpointer data);
 struct ShellOptions {
   std::string start_url = "quillbay://localhost/index.html";
   SchemeHandler app_scheme = nullptr;      // null: the embedded page
-  SchemeHandler preview_scheme = nullptr;  // null: nothing is served yet
-  SchemeHandler gallery_scheme = nullptr;
-  gpointer scheme_data = nullptr;
+  SchemeHandler preview_scheme = nullptr;  // null: the learner's pages
+  SchemeHandler gallery_scheme = nullptr;  // null: the template gallery's pictures
+  gpointer scheme_data = nullptr;          // for the handlers given here
   bool follow_portal = false;  // ask the settings portal for the colour scheme
 };
 
@@ -41,6 +41,7 @@ class GtkShell : public Platform {
   GtkBox* menu_slot() const { return box_; }
   GtkWindow* window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
+  App& app() const { return app_; }
 
   // A second start handed over its arguments (main thread).
   void on_second_instance(const std::vector<std::string>& argv, const std::string& folder);
