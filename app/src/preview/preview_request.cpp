@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <functional>
-#include <new>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "app_state.h"
