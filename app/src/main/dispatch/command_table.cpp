@@ -36,10 +36,10 @@ constexpr ArgSpec kPicked[] = {{"picked", Text}};
 constexpr ArgSpec kFolder[] = {{"folder", Text}};
 constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, check_buffer_file}};
 constexpr ArgSpec kFindReferences[] = {
-    {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, nullptr}, {"walk", Boolean}};
+    {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, check_open_text}, {"walk", Boolean}};
 constexpr ArgSpec kRenameFile[] = {{"from", Text}, {"to", Text}};
-constexpr ArgSpec kRestoreReferences[] = {{"files", Records, Optional::No, nullptr}, {"check", Boolean}};
-constexpr ArgSpec kRewriteReferences[] = {{"plan", Records, Optional::No, nullptr}};
+constexpr ArgSpec kRestoreReferences[] = {{"files", Records, Optional::No, check_written_file}, {"check", Boolean}};
+constexpr ArgSpec kRewriteReferences[] = {{"plan", Records, Optional::No, check_rewrite_file}};
 constexpr ArgSpec kId[] = {{"id", Text}};
 constexpr ArgSpec kNewFile[] = {{"kind", Text}, {"stem", Text}, {"css", Text, Opt}};
 constexpr ArgSpec kStyle[] = {{"style", Text}};
@@ -95,12 +95,12 @@ const std::array<CommandSpec, 64> kCommands = {{
     {"remove_root", kFolder, Runs::Task, cmd_remove_root},
     {"set_buffers", kBufferFiles, Runs::Task, cmd_set_buffers},
     // References and renaming
-    {"find_references", kFindReferences, Runs::Task, nullptr},
-    {"forget_rewrites", none(), Runs::Task, nullptr},
-    {"pages_using", kPath, Runs::Task, nullptr},
-    {"rename_file", kRenameFile, Runs::Task, nullptr},
-    {"restore_references", kRestoreReferences, Runs::Task, nullptr},
-    {"rewrite_references", kRewriteReferences, Runs::Task, nullptr},
+    {"find_references", kFindReferences, Runs::Task, cmd_find_references},
+    {"forget_rewrites", none(), Runs::Task, cmd_forget_rewrites},
+    {"pages_using", kPath, Runs::Task, cmd_pages_using},
+    {"rename_file", kRenameFile, Runs::Task, cmd_rename_file},
+    {"restore_references", kRestoreReferences, Runs::Task, cmd_restore_references},
+    {"rewrite_references", kRewriteReferences, Runs::Task, cmd_rewrite_references},
     // Learning content and help
     {"help_index", none(), Runs::Task, nullptr},
     {"help_topic", kId, Runs::Task, nullptr},
