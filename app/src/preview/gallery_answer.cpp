@@ -4,7 +4,6 @@
 #include <string>
 
 #include "files/text_file.h"
-#include "gallery_dir.h"
 #include "kinds/kinds.h"
 #include "project/pictures.h"
 
@@ -47,7 +46,5 @@ SchemeAnswer answer_gallery(std::string_view raw_path, const std::filesystem::pa
     return not_found();
   }
 }
-
-SchemeAnswer answer_gallery(std::string_view raw_path) { return answer_gallery(raw_path, gallery_dir()); }
 
 }  // namespace qb

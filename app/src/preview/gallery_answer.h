@@ -13,7 +13,5 @@ namespace qb {
 // must pass the gallery's strict rule as it stands. Every refusal and failed
 // read is the same 404 with no headers and no body. Never throws.
 SchemeAnswer answer_gallery(std::string_view raw_path, const std::filesystem::path& gallery);
-// With the gallery folder found at start.
-SchemeAnswer answer_gallery(std::string_view raw_path);
 
 }  // namespace qb

@@ -1,23 +1,18 @@
 #pragma once
-// How one request of the preview or gallery scheme travels: started where it
-// arrived (the shell's main thread, which must not wait), answered on the
-// runtime's blocking pool, handed to `finish` exactly once. The shell's
-// `finish` posts the answer back to the main thread and completes the
-// WebKit request there.
-#include <functional>
-#include <string>
-
+// The preview and gallery schemes as the shell runs them: a note on the main
+// thread when a request arrives, and the answer built on the blocking pool.
 #include "scheme_answer.h"
+#include "scheme_request.h"
 
 namespace qb {
 
-struct App;
+struct AppState;
 
-using SchemeFinish = std::function<void(SchemeAnswer)>;
-
-// Writes the "req" trace line (test runs) before it returns; the "answer"
-// line is written on the worker just before `finish`.
-void start_preview_request(App& app, std::string raw_path, std::string request_text, SchemeFinish finish);
-void start_gallery_request(App& app, std::string raw_path, SchemeFinish finish);
+// Main thread, as a preview request arrives: its "req" line (test runs).
+void note_preview_request(AppState& state, const SchemeRequest& request);
+// Blocking pool: the preview's answer and its "answer" line (test runs).
+SchemeAnswer build_preview_answer(AppState& state, const SchemeRequest& request);
+// Blocking pool: the gallery's answer; the gallery keeps no trace.
+SchemeAnswer build_gallery_answer(const AppState& state, const SchemeRequest& request);
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 #include "commands/buffer_file_record.h"
 
 #include "commands/records.h"
+#include "dispatch/arg_check.h"
 
 namespace qb {
 
@@ -16,9 +17,8 @@ ReadError read_buffer_file(const Json& value, BufferFile& out) {
   return std::nullopt;
 }
 
-ReadError check_buffer_file(const Json& value) {
-  BufferFile file;
-  return read_buffer_file(value, file);
+ReadError read_buffer_file_arg(const Json& element, std::any& out) {
+  return read_record_element<BufferFile, read_buffer_file>(element, out);
 }
 
 }  // namespace qb

@@ -7,7 +7,6 @@
 #include "app.h"
 #include "commands/buffer_file_record.h"
 #include "commands/commands.h"
-#include "gallery_dir.h"
 #include "project/pictures.h"
 
 namespace qb {
@@ -27,12 +26,11 @@ std::string_view file_name_of(std::string_view path) {
 
 Outcome cmd_set_buffers(App& app, const Args& args) {
   std::vector<Entry> entries;
-  for (const Json& value : args.at("files")) {
-    Entry entry;
-    (void)read_buffer_file(value, entry.file);  // checked by the bridge
+  for (BufferFile& file : args.records<BufferFile>("files", read_buffer_file)) {
+    Entry entry{std::move(file), std::nullopt};
     // Looked up before the locks: a first look-up may read the disk, and
     // the preview's readers would wait for it.
-    if (entry.file.picture) entry.picture = picture_bytes(file_name_of(entry.file.path), gallery_dir());
+    if (entry.file.picture) entry.picture = picture_bytes(file_name_of(entry.file.path), app.state.gallery_dir);
     entries.push_back(std::move(entry));
   }
   // Both locks for the whole batch, text first: a request sees all of one

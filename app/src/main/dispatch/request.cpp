@@ -18,18 +18,83 @@ std::string unreadable_args_text(std::string_view command, const JsonFault& faul
   return "invalid args for command `" + std::string(command) + "`: " + describe_problem(problem);
 }
 
-Request read_request(std::string_view text, std::string_view name_key) {
+namespace {
+
+// Whether a place in a text (`JsonFault::where`, with the arguments object
+// at `args_depth`) lies inside an object within a free argument.
+bool inside_free_argument(IsFreeArgument free, std::string_view command, const std::vector<std::string>& where,
+                          std::size_t args_depth) {
+  // The argument's own key, then at least the key of an object inside it.
+  if (!free || where.size() < args_depth + 2 || (args_depth > 0 && where.front() != "args")) return false;
+  return free(command, where[args_depth]);
+}
+
+// One SAX pass of `handler` over the text; false when the parse stopped.
+bool sax_read(std::string_view text, StrictDomHandler& handler, JsonPosition& position) {
+  return sax_parse_counted(text, handler, position) && !handler.failed();
+}
+
+bool all_inside_free_arguments(IsFreeArgument free, std::string_view command,
+                               const std::vector<std::vector<std::string>>& places, std::size_t args_depth) {
+  for (const auto& where : places)
+    if (!inside_free_argument(free, command, where, args_depth)) return false;
+  return true;
+}
+
+}  // namespace
+
+StrictJson read_args_text(std::string_view command, std::string_view text, IsFreeArgument free) {
+  StrictJson strict = parse_json_strict(text);
+  if (strict.value || strict.kind != JsonProblemKind::DuplicateKey || !inside_free_argument(free, command, strict.where, 0))
+    return strict;
+  // A repeated key inside a value the command reads key by key spoils only
+  // the object that holds it, as long as every repeat is of that kind.
+  JsonPosition position;
+  StrictDomHandler handler(position, RepeatedKeys::SpoilObject);
+  try {
+    if (!sax_read(text, handler, position)) return strict;
+  } catch (const std::exception&) {
+    return strict;
+  }
+  if (!all_inside_free_arguments(free, command, handler.spoiled_at(), 0)) return strict;
+  StrictJson tolerant;
+  tolerant.value = std::move(handler.root());
+  return tolerant;
+}
+
+Request read_request(std::string_view text, std::string_view name_key, IsFreeArgument free) {
   Request request;
   JsonPosition position;
   StrictDomHandler handler(position);
   bool read = false;
   try {
-    const CountingIterator first(text.data(), &position);
-    const CountingIterator last(text.data() + text.size(), nullptr);
-    read = Json::sax_parse(first, last, &handler) && !handler.failed();
+    read = sax_parse_counted(text, handler, position) && !handler.failed();
   } catch (const std::exception& e) {
     request.problem = JsonFault{{e.what(), position.line, position.column}, JsonProblemKind::Syntax, {}};
     return request;
+  }
+  if (!read && handler.fault().kind == JsonProblemKind::DuplicateKey) {
+    // The name comes before the arguments in the page's calls; a repeat
+    // inside a value the command reads key by key spoils only its object.
+    const Json& partial = handler.root();
+    const auto name = partial.is_object() ? partial.find(name_key) : partial.end();
+    if (name != partial.end() && name->is_string() &&
+        inside_free_argument(free, name->get<std::string>(), handler.fault().where, 1)) {
+      JsonPosition again;
+      StrictDomHandler tolerant(again, RepeatedKeys::SpoilObject);
+      try {
+        if (sax_read(text, tolerant, again) && tolerant.root().is_object() &&
+            all_inside_free_arguments(free, name->get<std::string>(), tolerant.spoiled_at(), 1)) {
+          Json& message = tolerant.root();
+          request.name = name->get<std::string>();
+          auto args = message.find("args");
+          if (args != message.end()) request.args = std::move(*args);
+          return request;
+        }
+      } catch (const std::exception&) {
+        // Falls back to the strict reading's refusal.
+      }
+    }
   }
   Json& message = handler.root();
   // The name is taken even from a text that failed later, so the rejection

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/strict_json.h"
 #include "json.h"
@@ -19,8 +20,19 @@ struct Request {
   std::optional<JsonFault> problem;
 };
 
+// Whether the command reads its argument `key` key by key (set_prefs's
+// `patch`). A key given twice inside an object within such an argument
+// spoils only the object that holds it, which the command then ignores, so
+// one bad part of a patch does not cost the others. The command table
+// answers it; the reader knows no commands.
+using IsFreeArgument = bool (*)(std::string_view command, std::string_view key);
+
 // Reads {NAME_KEY: "name", "args": {...}}; other members are ignored.
-Request read_request(std::string_view text, std::string_view name_key);
+Request read_request(std::string_view text, std::string_view name_key, IsFreeArgument free = nullptr);
+
+// Reads a bare arguments text of `command` by the same rules as the
+// arguments of a call.
+StrictJson read_args_text(std::string_view command, std::string_view text, IsFreeArgument free = nullptr);
 
 // "invalid args `KEY` for command `NAME`: DETAIL", the one wording of every
 // argument rejection.

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "app.h"
-#include "dispatch/command_table.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/request.h"
+#include "file_size_signal.h"
 #include "gallery_answer.h"
-#include "gallery_dir.h"
 #include "preview_request.h"
 
 namespace {
@@ -82,7 +82,7 @@ qb::Json scheme_json(qb::SchemeAnswer answer) {
 
 // The same answers the window's schemes give, with the preview's trace lines.
 qb::Json scheme_line(qb::App& app, const qb::Json& request) {
-  if (request.contains("gallery")) return scheme_json(qb::answer_gallery(request["gallery"].get<std::string>()));
+  if (request.contains("gallery")) return scheme_json(qb::answer_gallery(request["gallery"].get<std::string>(), app.state.gallery_dir));
   const std::string raw = request["preview"].get<std::string>();
   const std::string text = "preview://localhost" + raw;
   qb::trace_preview_request(app.state, text);
@@ -106,7 +106,7 @@ int run_lines(qb::App& app) {
     qb::Request request;
     if (!scheme.is_discarded() && is_scheme_line(scheme)) {
       out["ok"] = scheme_line(app, scheme);
-    } else if (request = qb::read_request(line, "cmd");
+    } else if (request = qb::read_request(line, "cmd", qb::is_free_argument);
                request.problem && (request.name.empty() || request.problem->kind == qb::JsonProblemKind::Syntax)) {
       out["error"] = "each line must be {\"cmd\": NAME, \"args\": {...}}, {\"preview\": PATH} or {\"gallery\": PATH}";
     } else if (request.problem) {
@@ -126,6 +126,7 @@ int run_lines(qb::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qb::ignore_file_size_signal();
   std::vector<std::string> switches{argv[0]};
   std::vector<std::string> rest;
   bool lines = false;
@@ -146,15 +147,13 @@ int main(int argc, char** argv) {
   }
 
   qb::App app;
-  qb::set_gallery_dir(qb::find_gallery_dir());
-  qb::init_app_state(app, qb::parse_launch_flags(switches));
-  app.state.session_token = qb::make_session_token();
+  qb::init_app_state(app.state, qb::parse_launch_flags(switches));
 
   if (lines) return run_lines(app);
 
   qb::Json args = qb::Json::object();
   if (rest.size() > 1) {
-    qb::StrictJson read = qb::parse_json_strict(rest[1]);
+    qb::StrictJson read = qb::read_args_text(rest[0], rest[1], qb::is_free_argument);
     if (!read.value && read.kind == qb::JsonProblemKind::Syntax) {
       std::cerr << "JSON-ARGS is not valid JSON\n";
       return 2;
