@@ -1,10 +1,12 @@
 #include <filesystem>
+#include <future>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "allowed_roots.h"
 #include "app.h"
+#include "commands/bridge_call.h"
 #include "project/pictures.h"
 #include "support/dispatch_call.h"
 #include "support/temp_folder.h"
@@ -68,6 +70,20 @@ TEST(SetBuffers, BadEntriesGetTheBridgeText) {
     EXPECT_EQ(answer.value, Json(prefix + c.error)) << c.name;
     EXPECT_TRUE(app.state.text_buffers.read()->empty()) << c.name;
   }
+}
+
+// The bridge reads the call's text strictly: a key given twice in an entry
+// is refused before the command runs.
+TEST(SetBuffers, AKeyGivenTwiceIsRefused) {
+  App app;
+  std::promise<std::pair<bool, Json>> done;
+  answer_call_text(app, R"({"id":1,"name":"set_buffers","args":{"files":[{"path":"/a","text":"x","path":"/b"}]}})",
+                   Content::Local, Reply([&](bool ok, Json value) { done.set_value({ok, std::move(value)}); }), nullptr);
+  auto [ok, value] = done.get_future().get();
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(value.get<std::string>().starts_with(
+      "invalid args `files` for command `set_buffers`: duplicate field `path`")) << value;
+  EXPECT_TRUE(app.state.text_buffers.read()->empty());
 }
 
 TEST(DropBuffers, RemovesFromBothAndPassesOverUnknownPaths) {
