@@ -11,6 +11,7 @@ import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
 import { renameTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
+import { helpTests } from "./tests/help-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -112,6 +113,7 @@ export async function run(ctx) {
   await flowsTests(helpers);
   await renameTests(helpers);
   if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
+  await helpTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }
