@@ -8,6 +8,8 @@
 
 #include "allowed_roots.h"
 #include "app.h"
+#include "content/catalogues.h"
+#include "content/help.h"
 #include "preview/support/preview_support.h"
 #include "preview_answers.h"
 #include "preview_fonts.h"
@@ -83,7 +85,6 @@ TEST_F(PreviewRequests, RawPathsToAnswers) {
       {"unsaved_without_buffer", "/__new/p3/index.html", 404, "", "text/html; charset=utf-8"},
       {"dot_dot_segment", "/__newer/../site/index.html", 404, "", "text/html; charset=utf-8"},
       {"reserved_word_alone_is_relative", "/__help", 404, "", ""},
-      {"help_before_topics", "/__help/tags/index.html", 404, "", ""},
       {"unknown_font_case", "/__fonts/Anton.woff2", 404, "", ""},
   };
   for (const auto& c : cases) {
@@ -146,6 +147,39 @@ TEST_F(PreviewRequests, BuffersComeBeforeTheDisk) {
   reply(app, "drop_buffers", {{"paths", {page, "__new/p1/sun.jpg", "never-set"}}});
   EXPECT_EQ(body_of(answer = get(page)), injected("<!doctype html>", "\n<p>disk</p>\n"));
   EXPECT_EQ(get("/__new/p1/sun.jpg").status, 404);  // dropped from both
+}
+
+TEST_F(PreviewRequests, HelpResultFilesFromTheirTopics) {
+  const auto& help = load_help();
+  ASSERT_TRUE(help.document) << help.failure;
+  const nlohmann::json* links = find_topic(*help.document, "links");
+  ASSERT_NE(links, nullptr);
+  std::string code;
+  for (const auto& file : links->at("files"))
+    if (file.at("name") == "page-two.html") code = file.at("code").get<std::string>();
+  ASSERT_FALSE(code.empty());
+
+  SchemeAnswer page = get("/__help/links/page-two.html");
+  EXPECT_EQ(page.status, 200);
+  const std::size_t at = find_injection_point(code);
+  // Fonts, but no helper: a result frame has nothing to talk to.
+  EXPECT_EQ(body_of(page), code.substr(0, at) + std::string(font_faces()) + code.substr(at));
+  EXPECT_EQ(header_of(page, "Content-Security-Policy"), page_policy(kNonce));
+
+  SchemeAnswer picture = get("/__help/pictures/saturn.jpg");
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(header_of(picture, "Content-Type"), "image/jpeg");
+  const auto saturn = picture_bytes("saturn.jpg", {});
+  ASSERT_TRUE(saturn);
+  EXPECT_EQ(body_of(picture), std::string(reinterpret_cast<const char*>(saturn->data()), saturn->size()));
+
+  for (const char* raw : {"/__help/links/missing.html", "/__help/no-such-topic/my-page.html", "/__help/links",
+                          "/__help/links/", "/__help/pictures/SATURN.jpg"}) {
+    SchemeAnswer answer = get(raw);
+    EXPECT_EQ(answer.status, 404) << raw;
+    EXPECT_EQ(body_of(answer), "") << raw;
+    EXPECT_EQ(header_names(answer), std::vector<std::string>{"Cache-Control"}) << raw;
+  }
 }
 
 TEST_F(PreviewRequests, ARemovedRootServesNothing) {

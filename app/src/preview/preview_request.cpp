@@ -8,10 +8,13 @@
 #include <utility>
 
 #include "app_state.h"
+#include "content/catalogues.h"
+#include "content/help.h"
 #include "files/text_file.h"
 #include "files/utf8.h"
 #include "preview_answers.h"
 #include "preview_fonts.h"
+#include "project/pictures.h"
 #include "root_file.h"
 
 namespace qb {
@@ -76,6 +79,37 @@ SchemeAnswer font_answer(std::string_view name) {
   return answer;
 }
 
+// A file of a Help topic's result frame: "__help/TOPIC/NAME". Pages get the
+// fonts but no helper; the bytes live as long as the Help document.
+SchemeAnswer help_answer(AppState& state, std::string_view rest, std::string_view name, std::string_view nonce) {
+  const std::size_t slash = rest.find('/');
+  const std::string_view id = rest.substr(0, slash);
+  const std::string_view file = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+  const HelpLoad& help = load_help();
+  if (!help.document) return answer_plain_not_found();
+  const nlohmann::json* topic = find_topic(*help.document, id);
+  if (!topic) return answer_plain_not_found();
+  const auto files = topic->find("files");
+  if (files == topic->end() || !files->is_array()) return answer_plain_not_found();
+  for (const nlohmann::json& element : *files) {
+    if (!element.is_object()) continue;
+    const auto file_name = element.find("name");
+    if (file_name == element.end() || !file_name->is_string() || file_name->get_ref<const std::string&>() != file)
+      continue;
+    const auto picture = element.find("picture");
+    if (picture != element.end() && *picture == true) {
+      const auto bytes = picture_bytes(file, state.gallery_dir);
+      if (!bytes) return answer_plain_not_found();
+      return answer_static({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, name, nonce,
+                           InjectHelper::No);
+    }
+    const auto code = element.find("code");
+    if (code == element.end() || !code->is_string()) return answer_plain_not_found();
+    return answer_static(code->get_ref<const std::string&>(), name, nonce, InjectHelper::No);
+  }
+  return answer_plain_not_found();
+}
+
 SchemeAnswer disk_answer(AppState& state, const std::string& path, std::string_view name, std::string_view nonce) {
   auto file = open_inside_allowed_root(state, path);
   if (!file) return answer_not_found(name, nonce);
@@ -102,8 +136,7 @@ SchemeAnswer route(AppState& state, std::string_view raw_path) {
 
   if (has_dot_dot_segment(path)) return answer_not_found(name, nonce);
   if (path.starts_with("__fonts/")) return font_answer(std::string_view(path).substr(8));
-  // Help topics' files are served once the learning content is built in.
-  if (path.starts_with("__help/")) return answer_plain_not_found();
+  if (path.starts_with("__help/")) return help_answer(state, std::string_view(path).substr(7), name, nonce);
 
   const bool unsaved = path.starts_with("__new/");
   std::optional<std::string> text;
