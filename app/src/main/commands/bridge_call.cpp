@@ -2,7 +2,7 @@
 
 #include "app_config.h"
 #include "commands/command_table.h"
-#include "dispatch/request.h"
+#include "commands/request.h"
 
 namespace qb {
 

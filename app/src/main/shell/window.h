@@ -79,6 +79,9 @@ class GtkShell : public Platform {
   void show_main_window_once();
   // The window commands the page's drag regions send over the bridge.
   void run_window_command(const std::string& name);
+  // What the window holds above the page (the menu bar): window sizes are
+  // the page's sizes plus this.
+  int chrome_height() const;
 
   App& app_;
   GtkApplication* gtk_app_;
