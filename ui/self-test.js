@@ -9,6 +9,7 @@ import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
+import { renameTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
@@ -109,6 +110,7 @@ export async function run(ctx) {
   await editorTests(helpers);
   await commandsTests(helpers);
   await flowsTests(helpers);
+  await renameTests(helpers);
   if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });

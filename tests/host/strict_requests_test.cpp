@@ -9,7 +9,8 @@
 
 #include "app.h"
 #include "commands/bridge_call.h"
-#include "commands/request.h"
+#include "commands/command_table.h"
+#include "dispatch/request.h"
 #include "dispatch/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/temp_folder.h"
@@ -146,11 +147,11 @@ TEST(StrictRequests, AKeyGivenTwiceInsideAPatchIgnoresOnlyItsObject) {
   EXPECT_EQ(app.state.prefs.lock()->values.text_size, 20u);
 
   // The command runner's bare arguments follow the same rule.
-  const StrictJson bare = read_args_text("set_prefs", R"({"patch":{"session":{"tabs":[],"tabs":[]},"autosave":true}})");
+  const StrictJson bare = read_args_text("set_prefs", R"({"patch":{"session":{"tabs":[],"tabs":[]},"autosave":true}})", is_free_argument);
   ASSERT_TRUE(bare.value.has_value()) << describe_problem(bare.problem);
   EXPECT_TRUE((*bare.value)["patch"]["session"].is_discarded());
   EXPECT_EQ((*bare.value)["patch"]["autosave"], Json(true));
-  EXPECT_FALSE(read_args_text("write_files", R"({"files":[{"path":"/a","path":"/b","text":""}]})").value.has_value());
+  EXPECT_FALSE(read_args_text("write_files", R"({"files":[{"path":"/a","path":"/b","text":""}]})", is_free_argument).value.has_value());
 }
 
 // Runs quillbay-call with `input` on its standard input; answers its output

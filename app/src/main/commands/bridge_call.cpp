@@ -2,12 +2,12 @@
 
 #include "app_config.h"
 #include "commands/command_table.h"
-#include "commands/request.h"
+#include "dispatch/request.h"
 
 namespace qb {
 
 void answer_call_text(App& app, std::string_view text, Content content, Reply reply, const ShellCommand& run_shell) {
-  Request request = read_request(text, "name");
+  Request request = read_request(text, "name", is_free_argument);
   const std::string& name = request.name;
   auto refuse_unreadable = [&] { reply.reject(Json(unreadable_args_text(name, *request.problem, 1))); };
   if (request.problem && name.empty()) return refuse_unreadable();

@@ -135,6 +135,14 @@ const std::array<CommandSpec, 64> kCommands = {{
 
 std::span<const CommandSpec> command_table() { return kCommands; }
 
+bool is_free_argument(std::string_view command, std::string_view key) {
+  const CommandSpec* spec = find_command(command);
+  if (!spec) return false;
+  for (const ArgSpec& arg : spec->args)
+    if (arg.key == key) return arg.type == ArgType::Any;
+  return false;
+}
+
 const CommandSpec* find_command(std::string_view name) {
   static const auto index = [] {
     std::unordered_map<std::string_view, const CommandSpec*> map;

@@ -25,6 +25,10 @@ std::span<const CommandSpec> command_table();
 // The row of a command whose body is built, or null.
 const CommandSpec* find_command(std::string_view name);
 
+// Whether the command's argument `key` is one it reads key by key (type
+// Any), for the request reader's rule on repeated keys inside it.
+bool is_free_argument(std::string_view command, std::string_view key);
+
 // Checks the arguments object against the row; the rejection text on failure.
 ReadError check_args(const CommandSpec& spec, const Json& args);
 

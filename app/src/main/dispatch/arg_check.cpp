@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dispatch/request.h"
 
 namespace qb {
 namespace {
@@ -78,20 +79,6 @@ ReadError check_no_nul(const Json& value) {
 }
 
 }  // namespace
-
-std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view detail) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
-}
-
-std::string unreadable_args_text(std::string_view command, const JsonFault& fault, std::size_t args_depth) {
-  const auto& where = fault.where;
-  const auto& problem = fault.problem;
-  const bool in_args = args_depth == 0 || (!where.empty() && where.front() == "args");
-  if (in_args && where.size() > args_depth)
-    return invalid_args_text(command, where[args_depth], describe_problem(problem));
-  if (command.empty()) return "invalid args: " + describe_problem(problem);
-  return "invalid args for command `" + std::string(command) + "`: " + describe_problem(problem);
-}
 
 std::any& ReadRecords::slot(std::string_view key) {
   for (auto& [name, value] : slots_)

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "content/strict_json.h"
 #include "dispatch/json_reader.h"
 
 namespace qb {
@@ -56,15 +55,6 @@ class ReadRecords {
 // failure. Records read on the way go into `records` when it is given.
 ReadError check_args(std::string_view command, std::span<const ArgSpec> rows, const Json& args,
                      ReadRecords* records = nullptr);
-
-// "invalid args `KEY` for command `NAME`: DETAIL", the one wording of every
-// argument rejection.
-std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view detail);
-
-// The argument rejection of a text that could not be read. `args_depth` is
-// where the arguments object sits in `problem.where`: 1 inside a request,
-// 0 for a bare arguments text.
-std::string unreadable_args_text(std::string_view command, const JsonFault& problem, std::size_t args_depth);
 
 // Readers for the rows of the command table.
 template <class T, ReadError (*Read)(const Json&, T&)>

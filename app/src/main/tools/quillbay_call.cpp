@@ -11,7 +11,7 @@
 #include "app.h"
 #include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
-#include "commands/request.h"
+#include "dispatch/request.h"
 #include "file_size_signal.h"
 
 namespace {
@@ -50,7 +50,7 @@ int run_lines(qb::App& app) {
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     qb::Json out = qb::Json::object();
-    qb::Request request = qb::read_request(line, "cmd");
+    qb::Request request = qb::read_request(line, "cmd", qb::is_free_argument);
     if (request.problem && (request.name.empty() || request.problem->kind == qb::JsonProblemKind::Syntax)) {
       out["error"] = "each line must be {\"cmd\": NAME, \"args\": {...}}";
     } else if (request.problem) {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
   qb::Json args = qb::Json::object();
   if (rest.size() > 1) {
-    qb::StrictJson read = qb::read_args_text(rest[0], rest[1]);
+    qb::StrictJson read = qb::read_args_text(rest[0], rest[1], qb::is_free_argument);
     if (!read.value && read.kind == qb::JsonProblemKind::Syntax) {
       std::cerr << "JSON-ARGS is not valid JSON\n";
       return 2;
