@@ -9,9 +9,10 @@
 // the app's page and a folder the probe aimed at is byte for byte as it was.
 //
 // The same page shows the preview serving what a learner's page uses: its
-// style file, a picture and a font of the injected font faces must load; a
-// new load after the style file changed on disk must show the new style; and
-// once its folder is no longer an allowed root the page answers 404.
+// style file, a picture (streamed from the opened file) and a font of the
+// injected font faces must load; a new load after the style file changed on
+// disk must show the new style; and once its folder is no longer an allowed
+// root the page answers 404.
 //
 // Then it drags two files from a second window onto the page with the X
 // test extension and checks that the page heard exactly "leave" and then the
