@@ -50,10 +50,7 @@ export async function run(ctx) {
   const parent = await invoke("test_temp_folder", { name: "selftest" });
   if (S.prefs) S.prefs.savePlace = parent;
 
-  // A build whose host does not serve previews yet never brings a page
-  // live, so the waits for the preview only wait where it can.
-  const serves = await invoke("set_buffers", { files: [] }).then(() => true, () => false);
-  const settle = makeSettle(serves ? ctx.preview : null);
+  const settle = makeSettle(ctx.preview);
 
   const runState = { lastCopied: null };
   const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });

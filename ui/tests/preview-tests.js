@@ -24,16 +24,6 @@ export async function previewTests(h) {
   const preview = h.preview;
   if (!preview) return;
   const P = preview.state;
-  // Without the preview scheme's buffers no page can load; the rows say so
-  // once instead of failing one by one.
-  const missing = await invoke("set_buffers", { files: [] }).then(
-    () => null,
-    (reason) => String(reason),
-  );
-  if (missing) {
-    await t("the My page rows need the preview scheme", () => `skipped: ${missing}`);
-    return;
-  }
 
   let sites = 0;
 
