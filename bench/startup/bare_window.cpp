@@ -1,7 +1,16 @@
 // The yardstick of the start-up benchmark: a bare WebKitGTK window that
-// loads one empty page from memory and shows itself once the page is in.
+// loads one small page from memory and shows itself once the page is in.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+namespace {
+
+constexpr const char* kPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>small</title></head>"
+    "<body style=\"font-family: sans-serif; margin: 15vh 10vw\"><h1>Hello!</h1>"
+    "<p>One small page, loaded from memory.</p></body></html>";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
@@ -16,8 +25,7 @@ int main(int argc, char** argv) {
                      if (event == WEBKIT_LOAD_FINISHED) gtk_widget_show(GTK_WIDGET(data));
                    }),
                    window);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><head><title>empty</title></head></html>",
-                            "about:blank");
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
   gtk_main();
   return 0;
 }
