@@ -9,6 +9,8 @@
 # the editor loaded, beside the bare window's.
 #
 #   bench/startup/run.sh [PAIRS]        (15 by default; QUILLBAY_BUILD=build)
+#   BARE_FLAGS=--no-acceleration bench/startup/run.sh   (the bare window
+#   drawn without hardware acceleration, as the program's window is)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${QUILLBAY_BUILD:-build}
@@ -35,7 +37,7 @@ start() {
   XDG_CONFIG_HOME="$folder/config" XDG_STATE_HOME="$folder/state" TMPDIR="$folder/tmp" "$probe" "$@"
 }
 app_run() { start "app$1" Quillbay "$build/quillbay"; }
-bare_run() { start "bare$1" bare-webkit "$bare"; }
+bare_run() { start "bare$1" bare-webkit "$bare" ${BARE_FLAGS:-}; }
 
 app_lines=() bare_lines=()
 # One unrecorded start of each first, so neither pays for the disk cache
