@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,21 +37,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Parent of every process, read from /proc/PID/stat.
+// The whole of a small /proc file, or nothing when its process has ended.
+std::string read_proc(const std::string& path) {
+  std::string out;
+  if (FILE* in = std::fopen(path.c_str(), "re")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) out.append(buffer, n);
+    std::fclose(in);
+  }
+  return out;
+}
+
+// Parent of every process, read from /proc/PID/stat; processes come and go
+// while the directory is read.
 std::map<pid_t, pid_t> parents() {
   std::map<pid_t, pid_t> out;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc", error); !error && it != std::filesystem::directory_iterator();
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = read_proc("/proc/" + name + "/stat");
     const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
+    if (close == std::string::npos || close + 2 >= text.size()) continue;
     std::istringstream rest(text.substr(close + 2));
     char state;
     pid_t parent;
-    rest >> state >> parent;
-    out[std::stoi(name)] = parent;
+    if (rest >> state >> parent) out[std::stoi(name)] = parent;
   }
   return out;
 }
@@ -69,7 +80,7 @@ std::set<pid_t> tree(pid_t root) {
 }
 
 long field_kb(const std::string& path, const char* key) {
-  std::ifstream in(path);
+  std::istringstream in(read_proc(path));
   for (std::string line; std::getline(in, line);)
     if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
   return 0;
