@@ -108,7 +108,8 @@ void on_title(GObject* view, GParamSpec*, gpointer data) {
   for (char& c : list)
     if (c == '[' || c == ']' || c == '"') c = ' ';
   for (std::size_t at = 0; (at = list.find(" , ", at)) != std::string::npos;) list.replace(at, 3, "\n");
-  std::printf("%s\n", list.c_str());
+  const std::size_t first = list.find_first_not_of(' '), last = list.find_last_not_of(' ');
+  std::printf("%s\n", first == std::string::npos ? "" : list.substr(first, last - first + 1).c_str());
   std::fflush(stdout);
   g_application_quit(G_APPLICATION(g_application_get_default()));
 }
