@@ -20,6 +20,9 @@ export { layout, showRight };
 const reportError = installErrorCollector(window, (text) => invoke("log_error", { text }));
 
 const FONT_WAIT_MS = 200;
+// The longest the editor's load waits for the window's first frame: the
+// engine runs no frame in a window that is not shown yet.
+const FIRST_FRAME_WAIT_MS = 1000;
 const LOOKUP_TOPICS = [
   ["tags", "html-tags"],
   ["words", "css-words"],
@@ -171,6 +174,18 @@ function restoresHidden(session, flags) {
 function fontsReady(capMs) {
   const ready = document.fonts?.ready ?? Promise.resolve();
   return Promise.race([ready, new Promise((resolve) => setTimeout(resolve, capMs))]);
+}
+
+// Settles once the first frame of the shown window has been handed to the
+// screen: a second frame has begun, and its own work is done.
+function firstFrameShown(capMs) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, capMs);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    }));
+  });
 }
 
 function setPressed(id, on) {
@@ -343,6 +358,11 @@ async function boot() {
   setDialogListener(onDialogChange);
   syncMenu();
   marks.wired = performance.now();
+  // The first style and layout, while the window is still hidden: the
+  // engine runs no frame before the show, so without this the whole page
+  // would be styled and laid out after the show, before its first paint.
+  // It also asks for the fonts the page uses, which the font wait covers.
+  void document.body.offsetWidth;
 
   await fontsReady(FONT_WAIT_MS);
   marks.fonts = performance.now();
@@ -351,6 +371,9 @@ async function boot() {
   invoke("show_window");
   window.__quillbayFirstPaint = performance.now();
 
+  // Loading and building the editor holds the page's thread for longer than
+  // the whole first paint; it waits until the learner sees the page.
+  await firstFrameShown(FIRST_FRAME_WAIT_MS);
   await whenEditorIfBuilt();
 
   if (restoring) {
