@@ -49,7 +49,18 @@ export function sideWanted() {
 }
 
 function setAttr(element, name, value) {
-  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  if (element.getAttribute(name) === value) return false;
+  element.setAttribute(name, value);
+  return true;
+}
+
+// The web view reads the title under a resting pointer again only when the
+// pointer moves or something under it scrolls, so a tooltip on show would
+// keep the old words; a scroll by a pixel and back paints nothing and makes
+// it read the new ones at once.
+function rereadTitle(element) {
+  element.scrollTop = 1;
+  element.scrollTop = 0;
 }
 
 function sideHasFocus() {
@@ -63,7 +74,7 @@ export function drawSide(before) {
   const button = $("btn-side");
   if (button) {
     const words = shown ? SIDE_HIDE : SIDE_SHOW;
-    setAttr(button, "title", words);
+    if (setAttr(button, "title", words)) rereadTitle(button);
     setAttr(button, "aria-label", words);
     setAttr(button, "aria-pressed", shown ? "true" : "false");
     const off = S.tabs.length === 0;

@@ -99,16 +99,42 @@ export function dirName(path) {
   return text.slice(0, text.lastIndexOf("/"));
 }
 
+// The host's rule for the extension of a path's last component: the text
+// after its last dot; none (null) when it has no dot or only a leading one
+// (.css, .env), when it is "..", or when there is no name at all. Trailing
+// slashes and "." components are passed over, as path components are.
+export function extensionOf(path) {
+  const text = String(path);
+  let end = text.length;
+  let name;
+  for (;;) {
+    while (end > 0 && text[end - 1] === "/") end--;
+    if (end === 0) return null;
+    const start = text.lastIndexOf("/", end - 1) + 1;
+    name = text.slice(start, end);
+    if (name !== ".") break;
+    end = start;
+  }
+  if (name === "..") return null;
+  const dot = name.lastIndexOf(".");
+  if (dot <= 0) return null;
+  const ext = name.slice(dot + 1);
+  // A name the host reads as broken UTF-16 has no extension there either.
+  if (typeof ext.isWellFormed === "function" && !ext.isWellFormed()) return null;
+  return ext;
+}
+
+// The extension with A to Z folded, "" when there is none.
 export function extOf(name) {
-  const text = String(name);
-  const at = text.lastIndexOf(".");
-  return at < 0 ? "" : text.slice(at + 1).toLowerCase();
+  return asciiLower(extensionOf(name) ?? "");
 }
 
 export function kindForName(name) {
-  const ext = extOf(name);
+  const ext = extensionOf(name);
+  if (ext == null) return null;
+  const folded = asciiLower(ext);
   for (const kind of S.config?.kinds ?? []) {
-    if ((kind.extensions ?? []).includes(ext)) return kind;
+    if ((kind.extensions ?? []).some((entry) => asciiLower(entry) === folded)) return kind;
   }
   return null;
 }

@@ -86,6 +86,64 @@ TEST(StrictRequests, AWellFormedTextStillRuns) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hi\n");
 }
 
+// set_prefs reads its patch key by key, so a key given twice inside it costs
+// only the object that holds it: the session given with a repeated key is
+// ignored whole, the patch's other keys still apply, and nothing is refused.
+TEST(StrictRequests, AKeyGivenTwiceInsideAPatchIgnoresOnlyItsObject) {
+  App app;
+  const auto set = [&](const std::string& args) {
+    return call_text(app, R"({"id":1,"name":"set_prefs","args":)" + args + "}");
+  };
+  ASSERT_TRUE(set(R"({"patch":{"session":{"tabs":["/old.html"],"side":"shown"},"textSize":18}})").ok);
+  struct Case {
+    const char* name;
+    const char* args;
+    std::uint32_t text_size;  // afterwards
+    bool autosave;
+  };
+  const Case cases[] = {
+      {"tabs_twice_in_session", R"({"patch":{"textSize":20,"session":{"tabs":["/a.html"],"tabs":["/b.html"]}}})", 20,
+       false},
+      {"unknown_key_twice_in_session", R"({"patch":{"session":{"tabs":[],"x":1,"x":2},"autosave":true}})", 20, true},
+      {"twice_in_an_object_inside_a_session_array", R"({"patch":{"session":[["/a.html"],null,{"a":1,"a":2}]}})", 20,
+       true},
+      {"twice_at_the_top_of_the_patch", R"({"patch":{"textSize":14,"textSize":15,"autosave":false}})", 20, true},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = set(c.args);
+    EXPECT_TRUE(answer.ok) << c.name << ": " << text_of(answer);
+    EXPECT_EQ(answer.value, Json(nullptr)) << c.name;
+    auto prefs = app.state.prefs.lock();
+    ASSERT_TRUE(prefs->values.session.has_value()) << c.name;
+    EXPECT_EQ(prefs->values.session->tabs, std::vector<std::string>{"/old.html"}) << c.name;
+    EXPECT_EQ(prefs->values.session->side, std::optional<std::string>("shown")) << c.name;
+    EXPECT_EQ(prefs->values.text_size, c.text_size) << c.name;
+    EXPECT_EQ(prefs->values.autosave, c.autosave) << c.name;
+  }
+
+  // Outside the patch a repeated key is refused as before, also after a
+  // repeat inside it.
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"id":1,"name":"set_prefs","args":{"patch":{},"patch":{"textSize":20}}})",
+       "invalid args `patch` for command `set_prefs`: duplicate field `patch` at line 1 column "},
+      {R"({"id":1,"name":"set_prefs","args":{"patch":{"session":{"a":1,"a":2}}},"id":2})",
+       "invalid args `patch` for command `set_prefs`: duplicate field `a` at line 1 column "},
+  };
+  for (const auto& [text, answer] : refused) {
+    const Answer got = call_text(app, text);
+    EXPECT_FALSE(got.ok) << text;
+    EXPECT_TRUE(text_of(got).starts_with(answer)) << text << ": " << text_of(got);
+  }
+  EXPECT_EQ(app.state.prefs.lock()->values.text_size, 20u);
+
+  // The command runner's bare arguments follow the same rule.
+  const StrictJson bare = read_args_text("set_prefs", R"({"patch":{"session":{"tabs":[],"tabs":[]},"autosave":true}})");
+  ASSERT_TRUE(bare.value.has_value()) << describe_problem(bare.problem);
+  EXPECT_TRUE((*bare.value)["patch"]["session"].is_discarded());
+  EXPECT_EQ((*bare.value)["patch"]["autosave"], Json(true));
+  EXPECT_FALSE(read_args_text("write_files", R"({"files":[{"path":"/a","path":"/b","text":""}]})").value.has_value());
+}
+
 // Runs quillbay-call with `input` on its standard input; answers its output
 // and exit status. A crash shows as a signal status instead of an answer.
 std::pair<std::string, int> run_call(const std::string& arguments, const std::string& input_file) {

@@ -1,14 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorSelection } from '@codemirror/state';
-import { foldedRanges, foldable } from '@codemirror/language';
+import { foldedRanges, foldable, ensureSyntaxTree, indentRange, syntaxTree } from '@codemirror/language';
 import { undo } from '@codemirror/commands';
 import { ed, stateOf, fakeView } from './editor-helpers.js';
 import { countMatches, countText } from '../editor/src/find.js';
 import { foldHere, unfoldHere, unfoldEverything, foldedLineCount, pillText, mistakeInside, bandRange } from '../editor/src/fold.js';
 import { tidyChanges, tidy } from '../editor/src/tidy.js';
 
-await ed.loadLanguages(['shell', 'python', 'javascript']);
+await ed.loadLanguages(['shell', 'python', 'javascript', 'json', 'php', 'scss', 'cpp', 'go', 'rust', 'xml', 'sql']);
 
 const folds = (state) => {
   const out = [];
@@ -119,4 +119,67 @@ test('Tidy leaves text inside strings alone', () => {
   const lines = (tidyChanges(state) || []).map((c) => state.doc.lineAt(c.from).number);
   assert.ok(lines.includes(2));
   assert.ok(!lines.includes(3), 'the template string line is kept');
+});
+
+// The editor's own re-indent, line by line from the top of the tree, on a
+// finished tree, with Tidy's kept lines left out: what Tidy must give.
+function lineByLineTidy(state) {
+  ensureSyntaxTree(state, state.doc.length, 5000);
+  const full = state.update({}).state;
+  const tree = syntaxTree(full);
+  const kept = (pos) => {
+    for (let node = tree.resolveInner(pos, 1); node; node = node.parent) {
+      if (['String', 'TemplateString', 'StringLiteral'].includes(node.name) && node.from < pos) return true;
+      const open = node.name === 'Element' ? node.firstChild : null;
+      const name = open && open.name === 'OpenTag' && pos >= open.to ? open.getChild('TagName') : null;
+      if (name && /^(pre|textarea)$/i.test(full.doc.sliceString(name.from, name.to))) return true;
+    }
+    return false;
+  };
+  const out = [];
+  indentRange(full, 0, full.doc.length).iterChanges((from, to, _a, _b, inserted) => {
+    if (!kept(from)) out.push({ from, to, insert: inserted.toString() });
+  });
+  return out.length ? out : null;
+}
+
+const lines = (n, line) => Array.from({ length: n }, (_, i) => line(i)).join('\n');
+
+test('Tidy gives what the line-by-line re-indent gives, in every kind of file', () => {
+  const cases = [
+    ['page with style, script, attributes, pre and textarea', 'html', null,
+      '<html>\n<head>\n<style>\nbody {\ncolor: red;\n}\n  p { margin: 0 }\n</style>\n<script>\nfunction f() {\n' +
+      'if (x) {\nreturn `a\n  b`;\n}\n}\n</script>\n</head>\n<body>\n<div\nclass="a"\nstyle="color: red;\n  margin: 0">\n' +
+      '<p>text\n<pre>\n   odd\n      </pre>\n<textarea>\n  x\n</textarea>\n</div>\n</body>\n</html>\n'],
+    ['unclosed elements and blank lines at the end', 'html', null, lines(200, () => '<div>') + '\n\n\n'],
+    ['stray close tags and implied ends', 'html', null, '<p>a\n<div>\n<p>b</span>\n</p>\n<ul>\n<li>x\n<li>y\n</ul>\n'],
+    ['indented with tabs', 'html', { tabs: true, width: 4 }, '<main>\n<div>\n<p>a</p>\n</div>\n  </main>\n'],
+    ['style sheet', 'css', null, '@media (x) {\n.a {\ncolor: red;\n}\n}\n.b{\n  margin:0;\n    padding: 0}\n'],
+    ['script', 'javascript', null, 'class A {\nm() {\nconst s = "x";\nreturn [\n1,\n2];\n}\n}\nfoo(a,\nb)\n'],
+    ['JSON', 'json', null, '{\n"a": [\n1,\n{"b": 2\n}\n]\n}\n'],
+    ['PHP inside HTML', 'php', null,
+      '<html>\n<body>\n<?php\nif ($x) {\necho "hi";\n}\n?>\n<p>\n<?php foreach ($a as $b) { ?>\n<li><?= $b ?></li>\n<?php } ?>\n</p>\n</body>\n</html>\n'],
+    ['SCSS', 'scss', null, '.a {\n.b {\ncolor: red;\n}\n}\n'],
+    ['C', 'cpp', null, 'int main() {\nif (x)\nreturn 1;\nfor (;;) {\nfoo();\n}\n}\n'],
+    ['Go', 'go', null, 'func main() {\nif x {\nfoo()\n}\n}\n'],
+    ['Rust', 'rust', null, 'fn main() {\nlet x = match y {\n1 => 2,\n_ => 3,\n};\n}\n'],
+    ['XML', 'xml', null, '<a>\n<b>\n<c/>\n</b>\n</a>\n'],
+    ['SQL', 'sql', null, 'SELECT a,\nb\nFROM t\nWHERE (x = 1\nAND y = 2);\n'],
+  ];
+  for (const [name, languageId, indent, text] of cases) {
+    const opts = { teaching: languageId === 'html' || languageId === 'css', fileName: 'x' };
+    const want = lineByLineTidy(ed.newState(text, languageId, indent, opts));
+    assert.ok(want, name + ': the fixture has something to tidy');
+    assert.deepEqual(tidyChanges(ed.newState(text, languageId, indent, opts)), want, name);
+  }
+});
+
+test('Tidy on a fresh long page tidies all of it, as after any other step', () => {
+  const text = lines(9007, (i) => (i % 3 === 0 ? '<div>' : i % 3 === 1 ? `<p>Line ${i} text</p>` : '</div>'));
+  const fresh = ed.newState(text, 'html', null, { teaching: true });
+  const stepped = ed.newState(text, 'html', null, { teaching: true }).update({}).state;
+  const changes = tidyChanges(fresh);
+  assert.deepEqual(changes, tidyChanges(stepped));
+  assert.equal(changes.length, 3002, 'every p line');
+  assert.equal(fresh.doc.lineAt(changes[changes.length - 1].from).number, 9005, 'down to the last p');
 });

@@ -26,7 +26,9 @@ export function stateOf(marked, languageId = 'html', opts = { teaching: true }, 
   let state = ed.newState(text, languageId, indent, opts);
   if (selection) state = state.update({ selection }).state;
   ensureSyntaxTree(state, state.doc.length, 5000);
-  return state;
+  // The state's own tree is what the commands read; a step without changes
+  // takes on the finished one, so a loaded machine cannot leave it partial.
+  return state.update({}).state;
 }
 
 export function treeOf(state) {

@@ -38,8 +38,19 @@ test('an item covers its whole element', () => {
 
 test('long labels are cut to 39 characters and an ellipsis', () => {
   const selector = '.navigation-bar > .menu-list .menu-item:hover a';
-  const path = insidePath(stateOf(`${selector} {\n  color: r|ed;\n}`, 'css'));
-  assert.equal(labels(path)[0], selector.slice(0, 39) + '…');
+  const tag = 'my-very-long-custom-element-name-for-the-gallery';
+  const atRule = '@-webkit-keyframes-and-some-more-words-to-be-long';
+  assert.equal(tag.length, 48);
+  assert.equal(atRule.length, 49);
+  const rows = [
+    ['a selector', `${selector} {\n  color: r|ed;\n}`, 'css', 0, selector],
+    ['a custom element', `<${tag}>\n<p>x|</p>\n</${tag}>`, 'html', 0, tag],
+    ['an at-rule', `${atRule} {\n  a { color: r|ed; }\n}`, 'css', 0, atRule],
+  ];
+  for (const [name, text, lang, at, whole] of rows) {
+    assert.ok(whole.length > 40, name);
+    assert.equal(labels(insidePath(stateOf(text, lang)))[at], whole.slice(0, 39) + '…', name);
+  }
   assert.equal(cleanLabel('  a \n\t b  '), 'a b');
   assert.equal(cleanLabel('x'.repeat(40)), 'x'.repeat(40));
 });
@@ -84,6 +95,20 @@ test('codeElements records names, close tags, parents and depths', () => {
   assert.equal(state.sliceDoc(list[0].closeFrom, list[0].closeTo), 'ul');
   assert.deepEqual(list.phantoms, [{ at: 4, name: 'br', parent: 2 }]);
   assert.equal(codeElements(state), list, 'cached per tree');
+});
+
+test('codeElements: which stray close tags make an empty paragraph', () => {
+  const p = (at, parent) => ({ at, name: 'p', parent });
+  const cases = [
+    ['a close tag after the p closed', '<p>a</p></p>', [p(1, -1)]],
+    ['the close tag of a p left open', '<p>x\n</p>', []],
+    ['a p closed by the next p', '<p>a\n<p>b\n</p>\n</p>', [p(2, -1)]],
+    ['a p inside a button, closed by a div', '<button><p>a<div>x</div></p></button>', [p(3, 0)]],
+    ['a div inside a button does not reach the p outside', '<p>a<button><div>x</div></button></p>', []],
+    ['a table cell stops the search', '<table><tr><td><p>x<div>y</div></p></td></tr></table>', [p(5, 0)]],
+    ['stray closes of other names make nothing', '<p>a</span>\n<p>b</span>', []],
+  ];
+  for (const [name, code, want] of cases) assert.deepEqual(codeElements(stateOf(code)).phantoms, want, name);
 });
 
 test('alignPage skips what the browser adds and a typo', () => {

@@ -90,6 +90,23 @@ test('insertBlock indents later lines like the cursor line', () => {
   assert.equal(view.state.selection.main.head, '<ul>\n    <li>a</li>\n    <li>b</li>'.length);
 });
 
+test('insertBlock takes any line breaks as the editor\'s own', () => {
+  const rows = [
+    // name, document with the cursor, block, document after, text before the cursor after
+    ['CR LF at the end', '  <p>a</p>\n  |', '<b>x</b>\r\n<i>y</i>\r\n', '  <p>a</p>\n  <b>x</b>\n  <i>y</i>\n',
+      '  <p>a</p>\n  <b>x</b>\n  <i>y</i>\n'],
+    ['CR LF in the middle, a blank line stays blank', '<ul>\n    |\n</ul>', '<li>a</li>\r\n\r\n<li>b</li>',
+      '<ul>\n    <li>a</li>\n\n    <li>b</li>\n</ul>', '<ul>\n    <li>a</li>\n\n    <li>b</li>'],
+    ['a lone CR', 'x|y', 'a\rb', 'xa\nby', 'xa\nb'],
+  ];
+  for (const [name, doc, block, want, before] of rows) {
+    const view = fakeView(stateOf(doc));
+    insertBlock(view, block);
+    assert.equal(view.state.doc.toString(), want, name);
+    assert.equal(view.state.selection.main.head, before.length, name);
+  }
+});
+
 test('insertLineChange adds a line after the given line', () => {
   const state = ed.newState('a\nb', 'text', null);
   const apply = (line) => state.update({ changes: insertLineChange(state, line, 'X') }).state.doc.toString();

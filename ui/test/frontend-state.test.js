@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  S, activeTab, extOf, isChanged, isOnDisk, kindForName, kindOrCode, languageForName, languageIdFor,
+  S, activeTab, extOf, extensionOf, isChanged, isOnDisk, kindForName, kindOrCode, languageForName, languageIdFor,
   newProjectId, plainStyle, sameFile, stampArgs, tabByPath, tidyAllowed, tidyOffText, writeStyle,
 } from "../state.js";
 
@@ -28,17 +28,27 @@ S.config = {
 };
 S.kinds = { html: HTML, css: CSS, code: CODE };
 
-test("extOf takes the text after the last dot, lower-cased", () => {
+test("extensionOf follows the host's rule for a path's last component", () => {
   const cases = [
-    ["index.HTML", "html"], [".css", "css"], ["README", ""], ["a.b.Tar", "tar"], ["trailing.", ""], ["ÄB.ÉX", "éx"],
+    ["page.html", "html"], ["a/b/Index.HTM", "HTM"], ["archive.tar.gz", "gz"], ["page.", ""], [".env", null],
+    [".bashrc", null], ["README", null], ["..", null], ["a/..", null], ["", null], ["/", null], ["dir/", null],
+    ["dir.d/", "d"], ["a.b/c", null], [".a.b", "b"], ["x/./", null], ["x\\y.css", "css"], ["b.\u00e9", "\u00e9"],
+    ["a.\ud800", null],
   ];
-  for (const [name, want] of cases) assert.equal(extOf(name), want, name);
+  for (const [name, want] of cases) assert.equal(extensionOf(name), want, name);
+  const folded = [["index.HTML", "html"], [".css", ""], ["README", ""], ["a.b.Tar", "tar"], ["trailing.", ""], ["ÄB.ÉX", "Éx"]];
+  for (const [name, want] of folded) assert.equal(extOf(name), want, name);
 });
 
-test("the kind of a name looks only at the teaching kinds", () => {
-  const cases = [["style.CSS", "css"], [".css", "css"], ["page.htm", "html"], ["README", null], ["notes.txt", null]];
+test("the kind of a name is the host's: teaching kinds only, never for a dot file", () => {
+  const cases = [
+    ["style.CSS", "css"], ["a.CSS", "css"], ["Index.HTM", "html"], ["site/page.html", "html"], ["page.htm", "html"],
+    [".css", null], [".html", null], ["page.", null], ["README", null], ["notes.txt", null], ["page.html.txt", null],
+    ["a.htmlx", null], ["dir.css/", "css"], ["dir/.css", null],
+  ];
   for (const [name, want] of cases) assert.equal(kindForName(name)?.id ?? null, want, name);
   assert.equal(kindOrCode("notes.txt"), CODE);
+  assert.equal(kindOrCode(".css"), CODE);
 });
 
 test("languageForName: whole names first, then the ending, never a leading dot", () => {

@@ -207,6 +207,9 @@ export async function frontendTests(h) {
       eq(S.sideShown, false, "the side follows an other file");
       assert($("main").classList.contains("side-hidden") && $("toolbar").classList.contains("side-hidden"), "side-hidden classes");
       eq($("btn-side").getAttribute("title"), SIDE_SHOW, "side button words");
+      // The pixel it scrolls there and back makes the tooltip follow the words.
+      eq($("btn-side").scrollHeight - $("btn-side").clientHeight, 1, "the side button's pixel of scroll room");
+      eq($("btn-side").scrollTop, 0, "the side button rests unscrolled");
       eq($("status-text").textContent, "Saved", "status of a saved tab");
 
       switchTo(a.path);
@@ -275,6 +278,79 @@ export async function frontendTests(h) {
       assert(!rectsOverlap(segs, brand), "the switch overlaps the brand");
       return `theme ${theme}`;
     } finally {
+      if (old) await restoreSize(old);
+    }
+  });
+
+  // What of a start panel is cut: sideways scrolling of the panel or its
+  // scroll area, and parts that reach past the panel's edges or cut their
+  // own words. With `whole`, also anything that needs scrolling down.
+  function cutParts(panelId, scroller, parts, whole) {
+    const panel = $(panelId);
+    const box = panel.getBoundingClientRect();
+    const cut = [];
+    for (const area of [panel, panel.querySelector(scroller) ?? panel]) {
+      if (area.scrollWidth > area.clientWidth + 0.5) cut.push(`${area.id || area.className} scrolls sideways (${area.scrollWidth} in ${area.clientWidth})`);
+      if (whole && area.scrollHeight > area.clientHeight + 0.5) cut.push(`${area.id || area.className} needs scrolling (${area.scrollHeight} in ${area.clientHeight})`);
+    }
+    for (const selector of parts) {
+      const part = panel.querySelector(selector);
+      const r = part.getBoundingClientRect();
+      if (r.left < box.left - 0.5 || r.right > box.right + 0.5) cut.push(`${selector} runs from ${r.left} to ${r.right}, outside ${box.left}..${box.right}`);
+      if (whole && r.bottom > box.bottom + 0.5) cut.push(`${selector} ends at ${r.bottom}, below ${box.bottom}`);
+      // Whole pixels on both sides: a one-pixel excess is rounding.
+      if (part.scrollWidth > part.clientWidth + 1) cut.push(`${selector} cuts its words (${part.scrollWidth} > ${part.clientWidth})`);
+    }
+    return cut;
+  }
+  const START_PARTS = [".start-title", ".start-line", "#w-new", "#w-open", "#w-sample"];
+  // The picture is clipped by design when narrow; the words around it are not.
+  const HOW_PARTS = [".how-pic", ".how-steps", ".how-foot", ".how-foot-text", "#w-open-help"];
+
+  await t("the page gets 1280x800 at start, the menu bar on top of it", async () => {
+    if (h.S.prefs?.windowSize) return "skipped: a saved window size applies";
+    eq(`${window.innerWidth}x${window.innerHeight}`, "1280x800", "the page's inner size");
+    const state = await invoke("test_window_state");
+    eq(`${state.width}x${state.height}`, "1280x800", "the window's inner size");
+  });
+
+  await t("at 960x600 the start screens show everything, uncut and unscrolled", async () => {
+    const theme = (await invoke("test_window_state"))?.theme ?? "unknown";
+    const old = await invoke("test_window_state");
+    try {
+      eq(await invoke("test_set_window_size", { width: MIN_WIDTH, height: MIN_HEIGHT }), true, "resize answered");
+      await until(() => window.innerWidth === MIN_WIDTH && window.innerHeight === MIN_HEIGHT,
+        () => `the page to become ${MIN_WIDTH}x${MIN_HEIGHT} (now ${window.innerWidth}x${window.innerHeight})`);
+      await wait(50);
+      const cut = [...cutParts("welcome-start", ".start-inner", START_PARTS, true), ...cutParts("welcome-how", ".how-body", HOW_PARTS, true)];
+      eq(cut.join("; "), "", "cut parts");
+      return `theme ${theme}`;
+    } finally {
+      if (old) await restoreSize(old);
+    }
+  });
+
+  await t("with either side at its 320 px the start screens scroll no way sideways and cut no words", async () => {
+    const divider = h.divider ?? (await import("../panels.js")).divider;
+    if (!divider) return "skipped: the divider is not wired in this build";
+    const old = await invoke("test_window_state");
+    try {
+      eq(await invoke("test_set_window_size", { width: MIN_WIDTH, height: MIN_HEIGHT }), true, "resize answered");
+      await until(() => window.innerWidth === MIN_WIDTH, "the page to shrink");
+      for (const [far, id, panel, scroller, parts] of [
+        [-500, "left", "welcome-start", ".start-inner", START_PARTS],
+        [window.innerWidth + 500, "right", "welcome-how", ".how-body", HOW_PARTS],
+      ]) {
+        divider.start();
+        divider.move(far);
+        divider.end();
+        await wait(50);
+        const width = $(id).getBoundingClientRect().width;
+        assert(Math.abs(width - 320) < 1, `${id} side ${width} wide after the drag`);
+        eq(cutParts(panel, scroller, parts, false).join("; "), "", `cut parts with the ${id} side at 320 px`);
+      }
+    } finally {
+      $("left").style.removeProperty("flex");
       if (old) await restoreSize(old);
     }
   });

@@ -65,8 +65,11 @@ export function insertBlock(view, text) {
   const sel = state.selection.main;
   const line = state.doc.lineAt(sel.head);
   const lead = /^[ \t]*/.exec(line.text)[0];
-  const lines = text.split('\n');
-  const insert = lines.map((l, i) => (i > 0 && l !== '' ? lead + l : l)).join('\n');
+  // The editor keeps one character per line break whatever the text
+  // brought, so the block is split the way the editor splits it and the
+  // cursor placed by the editor's own count.
+  const lines = String(text).split(/\r\n?|\n/);
+  const insert = state.toText(lines.map((l, i) => (i > 0 && l !== '' ? lead + l : l)).join(state.lineBreak));
   const end = sel.from + insert.length;
   view.dispatch({
     changes: { from: sel.from, to: sel.to, insert },

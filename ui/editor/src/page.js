@@ -28,16 +28,34 @@ function tagNameOf(doc, tag) {
   return n ? { name: doc.sliceString(n.from, n.to).toLowerCase(), from: n.from, to: n.to } : null;
 }
 
+// One walk, linear in the size of the tree: the stack entries carry their
+// nearest listed element and depth, the p elements a block element may
+// still close are kept on their own stack, and the p elements left without
+// a close tag are found by where they end.
 function buildElements(doc, tree) {
   const list = [];
   const phantoms = [];
-  const stack = []; // { index, name, closedEarly }
-  const unclosedP = []; // { end, depth }
-  const listedParent = () => {
-    for (let k = stack.length - 1; k >= 0; k--) if (stack[k].index >= 0) return stack[k].index;
-    return -1;
+  const stack = []; // { index, name, closedEarly, listed, depth, inScope }
+  // The open p elements not yet closed early and the elements that stop the
+  // search for one, innermost last.
+  const pScope = [];
+  // "end:depth" -> how many unclosed p elements end there at that depth.
+  const unclosedP = new Map();
+  const top = () => stack[stack.length - 1];
+  const listedParent = () => (stack.length ? top().listed : -1);
+  const listedDepth = () => (stack.length ? top().depth : 0);
+  const enterEntry = (index, name) => {
+    const entry = {
+      index,
+      name,
+      closedEarly: false,
+      listed: index >= 0 ? index : listedParent(),
+      depth: listedDepth() + (index >= 0 ? 1 : 0),
+      inScope: name === 'p' || STOPS_P_SEARCH.has(name),
+    };
+    stack.push(entry);
+    if (entry.inScope) pScope.push(entry);
   };
-  const listedDepth = () => stack.reduce((d, s) => d + (s.index >= 0 ? 1 : 0), 0);
 
   tree.iterate({
     enter(ref) {
@@ -47,10 +65,11 @@ function buildElements(doc, tree) {
         if (ref.node.parent && ref.node.parent.name === 'Element' && name === 'CloseTag') return false;
         const tag = tagNameOf(doc, ref.node);
         if (!tag) return false;
-        const depth = listedDepth();
-        const owner = unclosedP.findIndex((p) => p.end === ref.from && p.depth === depth);
-        if (tag.name === 'p' && owner >= 0) {
-          unclosedP.splice(owner, 1);
+        const key = ref.from + ':' + listedDepth();
+        const owners = unclosedP.get(key) || 0;
+        if (tag.name === 'p' && owners > 0) {
+          if (owners === 1) unclosedP.delete(key);
+          else unclosedP.set(key, owners - 1);
         } else if (tag.name === 'p' || tag.name === 'br') {
           phantoms.push({ at: list.length, name: tag.name, parent: listedParent() });
         }
@@ -61,14 +80,15 @@ function buildElements(doc, tree) {
       const open = node.firstChild;
       const tag = open && (open.name === 'OpenTag' || open.name === 'SelfClosingTag') ? tagNameOf(doc, open) : null;
       if (!tag) {
-        stack.push({ index: -1, name: '', closedEarly: false });
+        enterEntry(-1, '');
         return true;
       }
-      if (CLOSES_P.has(tag.name)) {
-        for (let k = stack.length - 1; k >= 0; k--) {
-          const s = stack[k];
-          if (STOPS_P_SEARCH.has(s.name)) break;
-          if (s.name === 'p' && !s.closedEarly) { s.closedEarly = true; break; }
+      if (CLOSES_P.has(tag.name) && pScope.length) {
+        const nearest = pScope[pScope.length - 1];
+        if (nearest.name === 'p') {
+          nearest.closedEarly = true;
+          nearest.inScope = false;
+          pScope.pop();
         }
       }
       const last = node.lastChild;
@@ -87,20 +107,23 @@ function buildElements(doc, tree) {
         parent,
         depth: parent < 0 ? 0 : list[parent].depth + 1,
       });
-      stack.push({ index, name: tag.name, closedEarly: false });
+      enterEntry(index, tag.name);
       return true;
     },
     leave(ref) {
       if (ref.name !== 'Element') return;
       const entry = stack.pop();
-      if (!entry || entry.name !== 'p') return;
+      if (!entry) return;
+      if (entry.inScope) pScope.pop();
+      if (entry.name !== 'p') return;
       const element = list[entry.index];
       if (element.closeFrom >= 0) {
         // The browser closed this p early, so its own close tag is stray
         // there and makes an empty paragraph.
         if (entry.closedEarly) phantoms.push({ at: list.length, name: 'p', parent: element.parent });
       } else {
-        unclosedP.push({ end: element.to, depth: element.depth });
+        const key = element.to + ':' + element.depth;
+        unclosedP.set(key, (unclosedP.get(key) || 0) + 1);
       }
     },
   });

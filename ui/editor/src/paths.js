@@ -102,7 +102,10 @@ export function insidePath(state) {
     if (isElement) {
       const tag = node.firstChild;
       const tagName = tag && (tag.name === 'OpenTag' || tag.name === 'SelfClosingTag') ? tag.getChild('TagName') : null;
-      if (tagName) items.push({ label: doc.sliceString(tagName.from, tagName.to).toLowerCase(), from: node.from, to: node.to });
+      if (tagName) {
+        const label = cleanLabel(doc.sliceString(tagName.from, tagName.to).toLowerCase());
+        items.push({ label, from: node.from, to: node.to });
+      }
     } else if (name === 'RuleSet') {
       const hasBlock = !!node.getChild('Block');
       const inRule = node.parent && node.parent.name === 'Block' && node.parent.parent &&
@@ -111,7 +114,7 @@ export function insidePath(state) {
       rules.push({ label: selectorLabel(doc, node), from: node.from, to: node.to });
     } else {
       const m = /^@[\w-]*/.exec(doc.sliceString(node.from, Math.min(node.to, node.from + 100)));
-      rules.push({ label: (m ? m[0] : '@').toLowerCase(), from: node.from, to: node.to });
+      rules.push({ label: cleanLabel((m ? m[0] : '@').toLowerCase()), from: node.from, to: node.to });
     }
   }
   items.push(...rules);

@@ -85,6 +85,7 @@ bool StrictDomHandler::open(Json container) {
   }
   // Stable while it is open: only the innermost container grows.
   open_.push_back(opened);
+  spoiled_.push_back(false);
   return true;
 }
 
@@ -99,20 +100,29 @@ bool StrictDomHandler::start_array(std::size_t) {
 }
 
 bool StrictDomHandler::key(Json::string_t& value) {
-  if (!nesting_.add_key(value)) return fail(JsonProblemKind::DuplicateKey, "duplicate field `" + value + "`");
+  if (!nesting_.add_key(value)) {
+    if (repeated_ == RepeatedKeys::Refuse) return fail(JsonProblemKind::DuplicateKey, "duplicate field `" + value + "`");
+    // The value is still read, to keep the parse going; the whole object
+    // goes at its end.
+    if (!spoiled_.back()) spoiled_at_.push_back(nesting_.where());
+    spoiled_.back() = true;
+  }
   key_ = std::move(value);
   return true;
 }
 
 bool StrictDomHandler::end_object() {
   nesting_.close();
+  if (spoiled_.back()) *open_.back() = Json(Json::value_t::discarded);
   open_.pop_back();
+  spoiled_.pop_back();
   return true;
 }
 
 bool StrictDomHandler::end_array() {
   nesting_.close();
   open_.pop_back();
+  spoiled_.pop_back();
   return true;
 }
 
@@ -128,11 +138,11 @@ bool StrictDomHandler::parse_error(std::size_t, const std::string&, const nlohma
   return fail(JsonProblemKind::Syntax, std::move(text));
 }
 
-StrictJson parse_json_strict(std::string_view text) {
+StrictJson parse_json_strict(std::string_view text, RepeatedKeys repeated) {
   StrictJson result;
   JsonPosition position;
   try {
-    StrictDomHandler handler(position);
+    StrictDomHandler handler(position, repeated);
     const CountingIterator first(text.data(), &position);
     const CountingIterator last(text.data() + text.size(), nullptr);
     const bool read = nlohmann::ordered_json::sax_parse(first, last, &handler);

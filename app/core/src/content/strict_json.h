@@ -47,6 +47,12 @@ struct JsonFault {
 // "MESSAGE at line L column C".
 std::string describe_problem(const JsonProblem& problem);
 
+// What a key given twice in one object does: refuses the whole text, or
+// only spoils that object, which is read as a discarded value that no reader
+// of a record takes (for values read key by key, where one bad part must not
+// cost the rest).
+enum class RepeatedKeys { Refuse, SpoilObject };
+
 // Parses one JSON text. Refuses a key given twice in one object (message
 // "duplicate field `KEY`") and nesting deeper than kJsonDepthLimit; never
 // recurses on the input, never throws.
@@ -56,7 +62,7 @@ struct StrictJson {
   JsonProblemKind kind = JsonProblemKind::Syntax;
   std::vector<std::string> where;  // as in JsonFault
 };
-StrictJson parse_json_strict(std::string_view text);
+StrictJson parse_json_strict(std::string_view text, RepeatedKeys repeated = RepeatedKeys::Refuse);
 
 // Line and column of the last character the lexer took (column 0 before the
 // first character of a line), as serde and nlohmann count them.
@@ -139,7 +145,8 @@ class StrictDomHandler {
  public:
   using Json = nlohmann::ordered_json;
 
-  explicit StrictDomHandler(const JsonPosition& position) : position_(position) {}
+  explicit StrictDomHandler(const JsonPosition& position, RepeatedKeys repeated = RepeatedKeys::Refuse)
+      : position_(position), repeated_(repeated) {}
 
   bool null();
   bool boolean(bool value);
@@ -157,6 +164,9 @@ class StrictDomHandler {
 
   Json& root() { return root_; }
   const JsonFault& fault() const { return fault_; }
+  // With RepeatedKeys::SpoilObject: where each spoiled object was met, as
+  // in JsonFault::where.
+  const std::vector<std::vector<std::string>>& spoiled_at() const { return spoiled_at_; }
   bool failed() const { return failed_; }
 
  private:
@@ -165,9 +175,12 @@ class StrictDomHandler {
   bool fail(JsonProblemKind kind, std::string message);
 
   const JsonPosition& position_;
+  RepeatedKeys repeated_;
   JsonNesting nesting_;
   Json root_;
   std::vector<Json*> open_;
+  std::vector<bool> spoiled_;  // per open container: an object given a key twice
+  std::vector<std::vector<std::string>> spoiled_at_;
   std::string key_;
   JsonFault fault_;
   bool failed_ = false;

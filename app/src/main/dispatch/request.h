@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/strict_json.h"
 #include "json.h"
@@ -21,6 +22,17 @@ struct Request {
 
 // Reads {NAME_KEY: "name", "args": {...}}; other members are ignored.
 Request read_request(std::string_view text, std::string_view name_key);
+
+// Whether a place in a text (`JsonFault::where`, with the arguments object
+// at `args_depth`) lies inside an object within an argument the command
+// reads key by key (type Any: set_prefs's `patch`). A key given twice there
+// spoils only the object that holds it, which the command then ignores, so
+// one bad part of a patch does not cost the others.
+bool inside_free_argument(std::string_view command, const std::vector<std::string>& where, std::size_t args_depth);
+
+// Reads a bare arguments text of `command` by the same rules as the
+// arguments of a call.
+StrictJson read_args_text(std::string_view command, std::string_view text);
 
 // "invalid args `KEY` for command `NAME`: DETAIL", the one wording of every
 // argument rejection.

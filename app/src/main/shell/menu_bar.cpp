@@ -224,6 +224,12 @@ struct Builder {
       }
       GtkWidget* top = gtk_menu_item_new_with_label(std::string(submenu.label).c_str());
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+      // The web view does not paint the part a closed menu uncovered until
+      // something under it changes, so it is asked to paint when a menu goes.
+      g_signal_connect_object(menu, "hide", G_CALLBACK(+[](GtkWidget*, gpointer page) {
+                                gtk_widget_queue_draw(GTK_WIDGET(page));
+                              }),
+                              view, GConnectFlags(0));
       gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
     }
     return bar;

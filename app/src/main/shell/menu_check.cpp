@@ -4,11 +4,15 @@
 // must send its menu id exactly once and never reach the page; Cut, Copy and
 // Paste must reach the page and send nothing; Quit must ask for a close and
 // send no menu id; a check state set from a plan must not come back as a
-// menu choice, and a stale plan must be dropped.
+// menu choice, and a stale plan must be dropped. Last, the part of the page
+// a closed menu covered must be painted again at once, without the pointer
+// passing over it.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -25,7 +29,8 @@
 namespace {
 
 constexpr const char* kPage = R"HTML(<!doctype html>
-<html><head><meta charset="utf-8"><title>loading</title></head><body><script>
+<html><head><meta charset="utf-8"><title>loading</title>
+<style>html, body { margin: 0; height: 100%; background: #2a6cc8; }</style></head><body><script>
 const seen = [];
 document.addEventListener("keydown", (event) => {
   seen.push((event.ctrlKey ? "Ctrl+" : "") + (event.shiftKey ? "Shift+" : "") + event.key);
@@ -238,6 +243,121 @@ std::vector<std::function<void(Check&)>> steps() {
   return out;
 }
 
+// The page's one colour, as the window test page paints it.
+constexpr guint8 kPageRgb[3] = {0x2a, 0x6c, 0xc8};
+
+// The share of the pixels of a part of the window, as the screen shows
+// them now (menus over it included), that are not the page's colour.
+double share_not_page(GtkWidget* window, const GdkRectangle& part) {
+  int wx = 0, wy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window), &wx, &wy);
+  GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), wx + part.x, wy + part.y, part.width,
+                                                 part.height);
+  if (!pixels) return 1.0;
+  const int channels = gdk_pixbuf_get_n_channels(pixels);
+  const int stride = gdk_pixbuf_get_rowstride(pixels);
+  const guint8* data = gdk_pixbuf_read_pixels(pixels);
+  const int width = gdk_pixbuf_get_width(pixels), height = gdk_pixbuf_get_height(pixels);
+  long other = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const guint8* px = data + y * stride + x * channels;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(px[c]) - int(kPageRgb[c])) > 8) {
+          ++other;
+          break;
+        }
+    }
+  g_object_unref(pixels);
+  return width * height > 0 ? double(other) / (double(width) * height) : 1.0;
+}
+
+// The File menu, opened from its place in the bar as a click opens it.
+struct MenuRun {
+  Check* check;
+  GtkWidget* menu = nullptr;
+  GdkRectangle covered{};  // in the main window's coordinates
+  int waited_ms = 0;
+};
+
+void after_repaint_check(MenuRun* run);
+
+gboolean check_covered_part(gpointer data) {
+  auto* run = static_cast<MenuRun*>(data);
+  GtkWidget* window = GTK_WIDGET(run->check->shell->window());
+  const double left = share_not_page(window, run->covered);
+  if (left > 0.02)
+    fail(*run->check, "the part of the page a closed menu covered is still unpainted after 400 ms (" +
+                          std::to_string(int(left * 100)) + "% of it)");
+  after_repaint_check(run);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean close_menu(gpointer data) {
+  auto* run = static_cast<MenuRun*>(data);
+  GtkWidget* window = GTK_WIDGET(run->check->shell->window());
+  if (!gtk_widget_get_mapped(run->menu)) {
+    fail(*run->check, "the File menu did not open");
+    after_repaint_check(run);
+    return G_SOURCE_REMOVE;
+  }
+  GdkWindow* popup = gtk_widget_get_window(gtk_widget_get_toplevel(run->menu));
+  int px = 0, py = 0, wx = 0, wy = 0;
+  gdk_window_get_origin(popup, &px, &py);
+  gdk_window_get_origin(gtk_widget_get_window(window), &wx, &wy);
+  GdkRectangle menu{px - wx, py - wy, gdk_window_get_width(popup), gdk_window_get_height(popup)};
+  GtkAllocation page;
+  gtk_widget_get_allocation(GTK_WIDGET(run->check->shell->web_view()), &page);
+  if (!gdk_rectangle_intersect(&menu, &page, &run->covered) || run->covered.height < 20) {
+    fail(*run->check, "the File menu does not cover the page");
+    after_repaint_check(run);
+    return G_SOURCE_REMOVE;
+  }
+  if (share_not_page(window, run->covered) < 0.5) fail(*run->check, "the open menu is not drawn over the page");
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(run->menu));
+  g_timeout_add(400, check_covered_part, run);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean open_menu_when_painted(gpointer data) {
+  auto* run = static_cast<MenuRun*>(data);
+  GtkWidget* window = GTK_WIDGET(run->check->shell->window());
+  GtkWidget* file = gtk_menu_get_attach_widget(GTK_MENU(run->menu));
+  GtkAllocation page;
+  gtk_widget_get_allocation(GTK_WIDGET(run->check->shell->web_view()), &page);
+  const GdkRectangle below{page.x, page.y, std::min(page.width, 200), std::min(page.height, 200)};
+  if (share_not_page(window, below) > 0.02) {
+    run->waited_ms += 100;
+    if (run->waited_ms < 5000) return G_SOURCE_CONTINUE;
+    fail(*run->check, "the page was never painted in its colour");
+    after_repaint_check(run);
+    return G_SOURCE_REMOVE;
+  }
+  GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+  click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(file)));
+  click->button.time = GDK_CURRENT_TIME;
+  click->button.button = 1;
+  gdk_event_set_device(click, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window))));
+  gtk_menu_popup_at_widget(GTK_MENU(run->menu), file, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+  gdk_event_free(click);
+  g_timeout_add(400, close_menu, run);
+  return G_SOURCE_REMOVE;
+}
+
+void finish(Check& check);
+
+void check_menu_repaint(Check& check) {
+  // The File menu holds the first item of the table.
+  GtkWidget* menu = gtk_widget_get_parent(check.handles->items.front().item);
+  g_timeout_add(100, open_menu_when_painted, new MenuRun{&check, menu});
+}
+
+void after_repaint_check(MenuRun* run) {
+  Check& check = *run->check;
+  delete run;
+  finish(check);
+}
+
 void finish(Check& check) {
   const char* title = webkit_web_view_get_title(check.shell->web_view());
   const std::string text = title ? title : "";
@@ -267,7 +387,7 @@ void run_steps(Check& check) {
     }
     // The page's keys arrive from its own process a little later.
     g_timeout_add(1500, [](gpointer data) -> gboolean {
-      finish(*static_cast<Check*>(data));
+      check_menu_repaint(*static_cast<Check*>(data));
       return G_SOURCE_REMOVE;
     }, run->check);
     return G_SOURCE_REMOVE;

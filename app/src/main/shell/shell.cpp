@@ -354,10 +354,9 @@ void GtkShell::create_main_window() {
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
   gtk_window_set_title(window_, std::string(kMainWindow.title).c_str());
   gtk_window_set_default_size(window_, kMainWindow.width, kMainWindow.height);
-  GdkGeometry hints{};
-  hints.min_width = kMainWindow.min_width;
-  hints.min_height = kMainWindow.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  // The sizes are the page's: the smallest is asked of the web view, so the
+  // menu bar above it is added to the window's own smallest size.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), kMainWindow.min_width, kMainWindow.min_height);
   gtk_window_set_icon_name(window_, std::string(kIdentifier).c_str());
 
   box_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -416,14 +415,15 @@ void GtkShell::place_main_window() {
   GdkMonitor* monitor = nullptr;
   if (display && gdk_window) monitor = gdk_display_get_monitor_at_window(display, gdk_window);
   if (!monitor && display) monitor = gdk_display_get_primary_monitor(display);
+  const int chrome = chrome_height();
   if (monitor) {
     // GTK's monitor geometry is already in logical pixels.
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
     if (area.width > 0 && width > area.width) width = area.width;
-    if (area.height > 0 && height > area.height) height = area.height;
+    if (area.height > 0 && height + chrome > area.height) height = std::max(area.height - chrome, 0);
   }
-  gtk_window_resize(window_, static_cast<int>(width + 0.5), static_cast<int>(height + 0.5));
+  gtk_window_resize(window_, static_cast<int>(width + 0.5), static_cast<int>(height + 0.5) + chrome);
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
   const GdkRGBA colour = to_gdk(is_dark_theme() ? kDarkBackground : kLightBackground);
@@ -539,10 +539,25 @@ bool GtkShell::ask_quit_anyway() {
   return answer.get();
 }
 
+int GtkShell::chrome_height() const {
+  int height = 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
+  for (GList* at = children; at; at = at->next) {
+    GtkWidget* child = GTK_WIDGET(at->data);
+    if (child == GTK_WIDGET(view_) || !gtk_widget_get_visible(child)) continue;
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(child, &minimum, &natural);
+    height += natural;
+  }
+  g_list_free(children);
+  return height;
+}
+
 std::optional<WindowSize> GtkShell::size_to_save() {
   if (!window_ || maximized_ || gtk_window_is_maximized(window_)) return std::nullopt;
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
+  height -= chrome_height();
   if (width <= 0 || height <= 0) return std::nullopt;
   return WindowSize{static_cast<double>(width), static_cast<double>(height)};
 }
@@ -565,7 +580,7 @@ bool GtkShell::set_window_size(double width, double height) {
     if (!window_ || !(width > 0) || !(height > 0)) return;
     // Clamped as doubles first: casting a huge JSON number to int is undefined.
     const auto pixels = [](double v) { return static_cast<int>(std::min(v, 32767.0) + 0.5); };
-    gtk_window_resize(window_, pixels(width), pixels(height));
+    gtk_window_resize(window_, pixels(width), pixels(height) + chrome_height());
     done = true;
   });
   return done;
@@ -580,6 +595,7 @@ std::optional<WindowState> GtkShell::window_state() {
     out.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
     out.focused = gtk_window_is_active(window_) || focused_;
     gtk_window_get_size(window_, &out.width, &out.height);
+    out.height -= chrome_height();
     out.theme = is_dark_theme() ? "dark" : "light";
     state = out;
   });

@@ -78,6 +78,9 @@ class GtkShell : public Platform {
   void handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void run_shell_command(const std::string& name);
   bool is_dark_theme() const;
+  // What the window holds above the page (the menu bar): window sizes are
+  // the page's sizes plus this.
+  int chrome_height() const;
 
   App& app_;
   GtkApplication* gtk_app_;

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
   qb::Json args = qb::Json::object();
   if (rest.size() > 1) {
-    qb::StrictJson read = qb::parse_json_strict(rest[1]);
+    qb::StrictJson read = qb::read_args_text(rest[0], rest[1]);
     if (!read.value && read.kind == qb::JsonProblemKind::Syntax) {
       std::cerr << "JSON-ARGS is not valid JSON\n";
       return 2;
