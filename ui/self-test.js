@@ -10,6 +10,7 @@ import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
+import { engineTests } from "./tests/engine-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -109,6 +110,7 @@ export async function run(ctx) {
   await editorTests(helpers);
   await commandsTests(helpers);
   await flowsTests(helpers);
+  await engineTests(helpers);
   if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });

@@ -59,7 +59,7 @@ export async function run(ctx) {
       saveFolder = folder;
     });
   } catch (error) {
-    report.errors.push(error?.stack || String(error));
+    report.errors.push(stackOf(error));
   }
   const P = ctx.preview?.state;
   const lostLoads = P?.lostLoads ?? 0;
@@ -78,6 +78,14 @@ export async function run(ctx) {
   if (saveFolder) await invoke("test_delete_tree", { path: saveFolder }).catch(() => {});
   await sleep(IDLE_MS);
   invoke("test_quit").catch(() => {});
+}
+
+// WebKit's stack leaves the message out; the report keeps both.
+function stackOf(error) {
+  if (!(error instanceof Error)) return String(error);
+  const head = String(error);
+  const stack = error.stack ?? "";
+  return stack.startsWith(head) ? stack : `${head}\n${stack}`.trim();
 }
 
 function bootRecord() {
@@ -99,10 +107,15 @@ function bootRecord() {
 async function measure(ctx, report, sc, noteSaveFolder) {
   const { flows, preview, divider } = ctx;
   await ctx.whenEditor();
-  if (!preview) throw new Error("the My page panel is not in this build");
-  const P = preview.state;
   const view = () => S.ed.view;
   report.features = features((test) => (typeof CSS !== "undefined" && CSS.supports ? CSS.supports(test) : false));
+
+  sc.part = "launch";
+  const saved = S.prefs?.session?.tabs?.length ?? 0;
+  addLaunchRows(report, { timeOrigin: performance.timeOrigin, firstPaint: window.__quillbayFirstPaint, openTabs: S.tabs.length, savedTabs: saved }, sc);
+
+  if (!preview) throw new Error("the My page panel is not in this build");
+  const P = preview.state;
 
   // --- timing tools ---------------------------------------------------------
 
@@ -220,11 +233,7 @@ async function measure(ctx, report, sc, noteSaveFolder) {
     return project;
   }
 
-  // --- launch and a clean start -----------------------------------------------
-
-  sc.part = "launch";
-  const saved = S.prefs?.session?.tabs?.length ?? 0;
-  addLaunchRows(report, { timeOrigin: performance.timeOrigin, firstPaint: window.__quillbayFirstPaint, openTabs: S.tabs.length, savedTabs: saved }, sc);
+  // --- a clean start -------------------------------------------------------------
 
   sc.part = "clean start";
   for (const tab of [...S.tabs]) {
