@@ -528,7 +528,16 @@ async function writeFiles(dir, files) {
 const languageFolder = (name) => `language-${name.replace(/[^A-Za-z0-9_]/g, "-")}`;
 
 const crumbs = () => [...($("inside-line")?.querySelectorAll(".inside-crumb") ?? [])].map((c) => c.textContent.trim()).join(" › ");
-const tabElement = (name) => [...document.querySelectorAll("#tab-list .tab")].find((tab) => baseName(tab.dataset.path ?? "") === name) ?? null;
+// The tab of a file by its name, inside a folder when one is given: several
+// projects of the run have a tab of that name.
+function tabElement(name, folder = null) {
+  return (
+    [...document.querySelectorAll("#tab-list .tab")].find((tab) => {
+      const path = tab.dataset.path ?? "";
+      return baseName(path) === name && (folder == null || path === `${folder}/${name}`);
+    }) ?? null
+  );
+}
 const textOf = (id) => $(id)?.textContent.trim() ?? "";
 const ticked = (el) => el?.checked === true || el?.getAttribute("aria-checked") === "true";
 const indentOf = (line) => line.match(/^[ \t]*/)[0].length;
@@ -577,7 +586,7 @@ async function lastSteps({ step, picture, runFolder, settled, probe, panel, erro
       await writeFiles(dir, [["game.py", GAME_PY]]);
       await droppedFiles([`${dir}/game.py`]);
       await until(() => activeName() === "game.py", "game.py to be the active tab");
-      await clickOn(tabElement("game.py")?.querySelector(".tab-main"), "the game.py tab");
+      await clickOn(tabElement("game.py", dir)?.querySelector(".tab-main"), "the game.py tab");
       assert(!S.sideShown, "the side did not hide by itself for a Python file");
       codeReachesTheEdge();
       eq(document.querySelector(".tab.active .tab-letters text")?.textContent, "PY", "the tab's letters");
@@ -666,11 +675,12 @@ async function lastSteps({ step, picture, runFolder, settled, probe, panel, erro
     clubFolder = `${runFolder("the rename files")}/rename-club`;
     await writeFiles(clubFolder, [["index.html", CLUB_INDEX], ["about.html", CLUB_ABOUT]]);
     await droppedFiles([`${clubFolder}/index.html`, `${clubFolder}/about.html`]);
-    await until(() => tabElement("about.html"), "the about.html tab");
-    await clickOn(tabElement("about.html").querySelector(".tab-main"), "the about.html tab");
-    await until(() => activeName() === "about.html", "about.html to be active");
+    const about = () => tabElement("about.html", clubFolder);
+    await until(about, "the about.html tab");
+    await clickOn(about().querySelector(".tab-main"), "the about.html tab");
+    await until(() => S.activePath === `${clubFolder}/about.html`, "about.html to be active");
     await wait(700);
-    await clickOn(tabElement("about.html").querySelector(".tab-name"), "the name of the about.html tab");
+    await clickOn(about().querySelector(".tab-name"), "the name of the about.html tab");
     await until(() => present(field()) && document.activeElement === field(), "the Change Name field with the focus");
     eq(field().value, "about.html", "the field");
     must($("rename-tip"), "the Change Name tip");
