@@ -383,6 +383,16 @@ async function measure(ctx, report, sc, noteSaveFolder) {
     return true;
   };
   const loaded = (img) => Boolean(img && img.complete && img.naturalWidth > 0);
+  // A mouse coming over the row's middle, as a person's would.
+  const hover = (row) => {
+    const box = row.getBoundingClientRect();
+    const at = { clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 };
+    const top = document.elementFromPoint(at.clientX, at.clientY) ?? row;
+    const init = { ...at, bubbles: true, cancelable: true, composed: true, view: window, pointerId: 1, pointerType: "mouse", isPrimary: true };
+    top.dispatchEvent(new PointerEvent("pointerover", init));
+    top.dispatchEvent(new MouseEvent("mouseover", init));
+    top.dispatchEvent(new MouseEvent("mousemove", init));
+  };
   const bigOf = (i) => {
     const big = document.querySelector(i == null ? ".tpl-big" : `.tpl-big[data-index="${i}"]`);
     return big && (big.tagName === "IMG" ? big : big.querySelector("img"));
@@ -400,7 +410,7 @@ async function measure(ctx, report, sc, noteSaveFolder) {
           row.scrollIntoView({ block: "nearest" });
           await painted();
           const from = now();
-          row.dispatchEvent(new MouseEvent("mouseover", { bubbles: true, cancelable: true, view: window }));
+          hover(row);
           await within3s(() => loaded(bigOf(n)), `the picture of ${row.textContent.trim().slice(0, 40)}`);
           hovers.push((await painted()) - from);
         }
