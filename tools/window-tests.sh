@@ -26,10 +26,10 @@ self_test() {
   local theme=$1
   (
     export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
-    # The state and configuration folders lie inside the temporary folder, where
-    # the test commands may read the logs the run writes.
     export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
-    export XDG_STATE_HOME=$(mktemp -d -p "$TMPDIR" state.XXXXXX)
+    # The state folder lies outside the temporary folder, as on a learner's
+    # machine: no row may depend on reading the logs through the test commands.
+    export XDG_STATE_HOME=$(mktemp -d -p "$run_root" state.XXXXXX)
     export GDK_BACKEND=x11
     unset DBUS_SESSION_BUS_ADDRESS
     if [ -n "$theme" ]; then export GTK_THEME=$theme; else unset GTK_THEME; fi
@@ -60,7 +60,23 @@ for (const row of report.results ?? []) if (!row.ok) console.error(`FAILED ${row
 const errors = Array.isArray(report.errors) ? report.errors : ["the report has no errors list"];
 for (const line of errors) console.error(`PAGE ERROR ${line}`);
 console.log(`self-test (${look}): ${report.passed} passed, ${report.failed} failed, ${errors.length} page errors`);
-process.exit(report.failed === 0 && errors.length === 0 && (report.total ?? 0) > 0 ? 0 : 1);
+let logged = true;
+try {
+  // The error-log row leaves the lines it sent beside errors.log; each must
+  // be one whole entry on its own lines.
+  const folder = require("path").dirname(path);
+  const lines = JSON.parse(fs.readFileSync(`${folder}/selftest-error-lines.json`, "utf8"));
+  const text = fs.readFileSync(`${folder}/errors.log`, "utf8");
+  if (!Array.isArray(lines) || lines.length === 0) throw new Error("the row left no lines");
+  for (const line of lines) {
+    const at = text.indexOf(`${line}\n`);
+    if (at < 0 || (at > 0 && text[at - 1] !== "\n")) throw new Error(`errors.log lacks the entry: ${line.slice(0, 80)}`);
+  }
+} catch (error) {
+  console.error(`window-tests: errors.log: ${error.message}`);
+  logged = false;
+}
+process.exit(report.failed === 0 && errors.length === 0 && logged && (report.total ?? 0) > 0 ? 0 : 1);
 ' "$report" "$started" "${theme:-light}"
   )
 }

@@ -9,8 +9,10 @@ import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
+import { renameTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
 import { engineTests } from "./tests/engine-tests.js";
+import { helpTests } from "./tests/help-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -111,7 +113,9 @@ export async function run(ctx) {
   await commandsTests(helpers);
   await flowsTests(helpers);
   await engineTests(helpers);
+  await renameTests(helpers);
   if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
+  await helpTests(helpers);
 
   await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
 }

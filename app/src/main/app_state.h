@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,12 +91,14 @@ struct AppState {
   LaunchFlags launch;
   std::string session_token;  // 32 lower-case hex digits, the preview's nonce
   std::filesystem::path prefs_path;
+  std::filesystem::path gallery_dir;  // the template gallery; empty when no place was found
 
   // Writers take the text lock before the picture lock and hold both for a
   // batch; readers hold one at a time. The allowed roots are never held
   // together with a buffer lock.
   RwLocked<std::unordered_map<std::string, std::string>> text_buffers;
-  RwLocked<std::unordered_map<std::string, std::vector<std::uint8_t>>> picture_buffers;
+  // The bytes `picture_bytes` holds for the whole run: shared, never copied.
+  RwLocked<std::unordered_map<std::string, std::span<const unsigned char>>> picture_buffers;
   RwLocked<std::set<std::string>> allowed_roots;  // canonical folder paths
 
   Locked<StoredPrefs> prefs;
@@ -122,13 +125,12 @@ struct AppState {
   bool is_test_run() const { return qb::is_test_run(launch); }
 };
 
-struct App;
-
-// Fills the state of a fresh App the way start-up does: the launch switches,
-// the path of prefs.json in the configuration folder (made with its parents)
-// and the preferences read from it. False when the configuration folder
-// cannot be made, which ends start-up; the state is filled either way.
-bool init_app_state(App& app, LaunchFlags flags);
+// Fills a fresh state the way start-up does: the launch switches, the run's
+// session token, the gallery folder, the path of prefs.json in the
+// configuration folder (made with its parents) and the preferences read from
+// it. False when the configuration folder cannot be made, which ends
+// start-up; the state is filled either way.
+bool init_app_state(AppState& state, LaunchFlags flags);
 
 // Writes the preferences to prefs.json, except in a test run: a test run's
 // changes (its session, tried topics, save place, window size) stay in
