@@ -232,7 +232,7 @@ TEST_F(PrefsFile, ATestRunKeepsItsPatchesInMemory) {
       R"({"textSize":19,"savePlace":null,"tried":["links"],"session":{"tabs":["/p/a.html"],"active":"/p/a.html"}})";
   write_text(prefs_file(), seeded);
   App app;
-  init_app_state(app, test_run_flags());
+  init_app_state(app.state, test_run_flags());
   EXPECT_EQ(reply(app, "get_prefs")["session"]["tabs"], Json::array({"/p/a.html"}));  // the saved session is read
   reply(app, "set_prefs", Json{{"patch", Json::parse(R"({"session":null,"tried":[],"textSize":14})")}});
   const Json prefs = reply(app, "get_prefs");
