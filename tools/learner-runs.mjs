@@ -6,7 +6,8 @@
 // also no failed step.
 // Speed: a fresh speed-latest.json with one fresh stamped copy and no
 // quillbay-* folder left in the temporary folder; with QB_SPEED_STRICT=1
-// also no problem, no page error, every row measured and no lost load.
+// (window-tests.sh sets it once the build has the My page panel) also no
+// problem, no page error, every row measured and no lost load.
 // No time is checked: the speed check's figures are for bench/speed-check.sh.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";

@@ -87,13 +87,16 @@ self_test "Adwaita:dark"
 
 # The smoke test and the speed check, each with fresh folders and a seeded
 # prefs.json that must come out byte for byte as it went in: a test run
-# keeps its preferences in memory. RUN is smoke or speed.
+# keeps its preferences in memory. RUN is smoke or speed. Failed smoke steps
+# fail the run with QB_SMOKE_STRICT=1; the speed check's problems and missing
+# rows do once the build has the My page panel (ui/preview.js), unless
+# QB_SPEED_STRICT=0 (QB_SPEED_STRICT=1 demands them in any build).
 learner_run() {
   local run=$1
   (
     export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
     export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
-    export XDG_STATE_HOME=$(mktemp -d -p "$TMPDIR" state.XXXXXX)
+    export XDG_STATE_HOME=$(mktemp -d -p "$run_root" state.XXXXXX)
     export GDK_BACKEND=x11
     unset DBUS_SESSION_BUS_ADDRESS GTK_THEME
     logs="$XDG_STATE_HOME/app.marrowfen.quillbay/logs"
@@ -131,6 +134,7 @@ learner_run() {
   )
 }
 
+if [ -z "${QB_SPEED_STRICT:-}" ] && [ -f ui/preview.js ]; then export QB_SPEED_STRICT=1; fi
 learner_run smoke
 learner_run speed
 
