@@ -13,6 +13,7 @@ import { renameTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
 import { engineTests } from "./tests/engine-tests.js";
 import { helpTests } from "./tests/help-tests.js";
+import { previewTests } from "./tests/preview-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -50,6 +51,8 @@ export async function run(ctx) {
   const parent = await invoke("test_temp_folder", { name: "selftest" });
   if (S.prefs) S.prefs.savePlace = parent;
 
+  const settle = makeSettle(ctx.preview);
+
   const runState = { lastCopied: null };
   const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
   let folders = 0;
@@ -61,7 +64,7 @@ export async function run(ctx) {
     assert,
     eq,
     until,
-    settle: makeSettle(ctx.preview),
+    settle,
     wait,
     $: (id) => document.getElementById(id),
     S,
@@ -78,7 +81,7 @@ export async function run(ctx) {
       const content = { id: "test", name, files: files.map(([file, code]) => ({ name: file, code, hidden: false })) };
       const project = await ctx.flows.__openContent(content, kind);
       ctx.showRight("page");
-      await makeSettle(ctx.preview)();
+      await settle();
       return project;
     },
     waitDialog: (label) =>
@@ -114,6 +117,7 @@ export async function run(ctx) {
   await flowsTests(helpers);
   await engineTests(helpers);
   await renameTests(helpers);
+  await previewTests(helpers);
   if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
   await helpTests(helpers);
 
