@@ -11,6 +11,7 @@ import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
 import { renameTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
+import { engineTests } from "./tests/engine-tests.js";
 import { helpTests } from "./tests/help-tests.js";
 import { previewTests } from "./tests/preview-tests.js";
 
@@ -114,6 +115,7 @@ export async function run(ctx) {
   await editorTests(helpers);
   await commandsTests(helpers);
   await flowsTests(helpers);
+  await engineTests(helpers);
   await renameTests(helpers);
   await previewTests(helpers);
   if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
