@@ -141,7 +141,12 @@ export async function previewTests(h) {
       type(page, "a", at++);
       await h.settle();
       const ids = P.nextId;
-      for (const letter of "bcdef") type(page, letter, at++);
+      // The first key of the burst goes out at once, or after one painted
+      // frame on a page the pace calls slow (a loaded machine); the other
+      // four come while it is in flight and make one more update.
+      type(page, "b", at++);
+      await until(() => P.out != null, "the first update of the burst to go out");
+      for (const letter of "cdef") type(page, letter, at++);
       await h.settle();
       eq(P.nextId - ids, 2, "updates sent for five quick keys");
       eq(P.loadId, loads, "a load while typing");

@@ -87,17 +87,9 @@ void GtkShell::create_main_window() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   bridge_.attach(content);
 
-  // No hardware acceleration: the interface and the learner's pages are flat
-  // two-dimensional pages, and without a GPU of its own (a software GL, a
-  // virtual machine, a test display) the accelerated path compiles its
-  // shaders and rasterizes in GL while the first frame waits, and holds a
-  // GL context in the page's process. Measured under Xvfb: the first frame
-  // after the show went from 250-900 ms to 25-100 ms, and the process tree
-  // from about 230 MB to 130 MB.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, "enable-write-console-messages-to-stdout", FALSE,
-      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+      "enable-back-forward-navigation-gestures", FALSE, "enable-write-console-messages-to-stdout", FALSE, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, nullptr));
   g_object_unref(settings);
