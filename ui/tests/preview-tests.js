@@ -145,7 +145,13 @@ export async function previewTests(h) {
       // frame on a page the pace calls slow (a loaded machine); the other
       // four come while it is in flight and make one more update.
       type(page, "b", at++);
-      await until(() => P.out != null, "the first update of the burst to go out");
+      // Looked at on every turn of the event loop, not on the usual poll,
+      // so a quick page's update is still seen in flight.
+      const start = performance.now();
+      while (P.out == null && P.nextId === ids && performance.now() - start < 2000) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      assert(P.out != null, "the first update of the burst is in flight");
       for (const letter of "cdef") type(page, letter, at++);
       await h.settle();
       eq(P.nextId - ids, 2, "updates sent for five quick keys");
