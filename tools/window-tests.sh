@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built-in self-test in the real window under Xvfb, with fresh
 # configuration, state and temporary folders so no user's preferences are
-# touched, and fails unless the run writes a fresh report with no failed
-# test and no page error. A second program checks that a page in a sandboxed
+# touched, and fails unless the run writes a fresh report that holds what
+# tools/check-selftest.mjs asks (the whole catalogue passing under
+# QB_SELFTEST_STRICT=1); then each measurement run once. A second program checks that a page in a sandboxed
 # preview frame cannot reach the host and that dropped files reach the page
 # as one "leave" and then the paths.
 # A third checks that the native menu's keys reach the page exactly once.
@@ -19,9 +20,12 @@ run_root=$(mktemp -d)
 trap 'rm -rf "$run_root"' EXIT
 
 # One self-test run with fresh folders; THEME is a GTK_THEME value or empty
-# for the desktop's default (light) look.
+# for the desktop's default (light) look; FILTER picks a measurement run.
+# tools/check-selftest.mjs says what the report must hold (QB_SELFTEST_STRICT=1
+# asks for the whole catalogue, every row passing).
 self_test() {
-  local theme=$1
+  local theme=$1 filter=${2:-}
+  local look=${filter:-${theme:-light}}
   (
     export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
     # The state and configuration folders lie inside the temporary folder, where
@@ -37,35 +41,23 @@ self_test() {
     started=$(date +%s)
 
     status=0
-    timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-300}" xvfb-run -a "$program" --self-test || status=$?
+    timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-900}" xvfb-run -a "$program" "--self-test${filter:+=$filter}" || status=$?
     if [ "$status" -ne 0 ]; then
-      echo "window-tests: the self-test run (${theme:-light}) ended with status $status" >&2
+      echo "window-tests: the self-test run ($look) ended with status $status" >&2
       exit 1
     fi
 
-    node -e '
-const fs = require("fs");
-const [path, started, look] = [process.argv[1], Number(process.argv[2]), process.argv[3]];
-let report;
-try {
-  if (fs.statSync(path).mtimeMs / 1000 < started - 1) throw new Error("the report is older than the run");
-  report = JSON.parse(fs.readFileSync(path, "utf8"));
-} catch (error) {
-  console.error(`window-tests: no fresh report at ${path}: ${error.message}`);
-  process.exit(1);
-}
-for (const row of report.results ?? []) if (!row.ok) console.error(`FAILED ${row.name}: ${row.error}`);
-const errors = Array.isArray(report.errors) ? report.errors : ["the report has no errors list"];
-for (const line of errors) console.error(`PAGE ERROR ${line}`);
-console.log(`self-test (${look}): ${report.passed} passed, ${report.failed} failed, ${errors.length} page errors`);
-process.exit(report.failed === 0 && errors.length === 0 && (report.total ?? 0) > 0 ? 0 : 1);
-' "$report" "$started" "${theme:-light}"
+    node tools/check-selftest.mjs "$report" "$started" "$look"
   )
 }
 
 self_test ""
 # The look must hold in the dark theme too (the toolbar's fit, the styles).
 self_test "Adwaita:dark"
+# The measurement runs, each once with fresh folders; no time is checked.
+for measure in lost perf huge drag; do
+  self_test "" "$measure"
+done
 
 # Built with the window, so it is never skipped: a missing check is a failure.
 timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quillbay-bridge-check"
