@@ -158,7 +158,7 @@ export async function helpTests(h) {
     }
     const adding = flows.addFileFlow();
     await waitDialog("Make a new file");
-    setField("input", "second");
+    setField("#dlg-file", "second");
     await h.clickOn("Make the file");
     await adding;
     await until(() => activeTab()?.name === "second.html", "second.html");
