@@ -462,7 +462,7 @@ export async function galleryTests(h) {
   await t("editing and saving a sample leaves the one in the app unchanged", async () => {
     const original = await invoke("open_sample", { id: "space-poster" });
     const project = await sample("space-poster");
-    typeAfter("<h1>", "Changed ");
+    typeAfter(/<h1[^>]*>/.exec(doc())?.[0] ?? "<h1>", "Changed ");
     assert(await flows.__firstSaveTo(project, parent, freshFolder()), "the first save");
     const again = await invoke("open_sample", { id: "space-poster" });
     eq(again.files[0].code, original.files[0].code, "the sample's first file");
