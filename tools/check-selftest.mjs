@@ -6,9 +6,10 @@
 // pass, and the run must log no page error. With
 // QB_SELFTEST_STRICT=1 the report must also hold each name of
 // tests/window/selftest-names.txt exactly once, in that order, with minTests
-// 202, failed 0, no page error and no skipped row; a measurement run must
-// hold its rows with their number keys, failed 0 and no page error. Without
-// it the catalogue and the measurement rows are counted and shown only.
+// 202, failed 0, no page error and no skipped row, and a measurement run
+// must hold all its rows with failed 0. Without it the catalogue is counted
+// and shown, and a measurement run's missing rows and failures are shown;
+// its rows that are there must carry their number keys, with no page error.
 import { readFileSync, statSync } from "node:fs";
 import { dirname } from "node:path";
 
@@ -51,11 +52,15 @@ const MEASURE_ROWS = {
 
 const matches = (row, name) => (typeof name === "string" ? row.name === name : name.test(row.name));
 
+// Rows still missing and failures wait for QB_SELFTEST_STRICT; a row that is
+// there with a wrong key, or a page error, fails at once.
+const notYet = [];
+
 function checkMeasure(kind) {
   for (const [name, keys] of MEASURE_ROWS[kind]) {
     const row = rows.find((r) => matches(r, name));
     if (!row) {
-      problems.push(`no row ${name}`);
+      notYet.push(`no row ${name}`);
       continue;
     }
     for (const key of keys) {
@@ -66,8 +71,8 @@ function checkMeasure(kind) {
     if (kind === "huge" && name === "perf huge helper apply (lastMs)" && row.p95 !== null) problems.push(`${row.name}: p95 is not null`);
   }
   for (const row of rows) console.log(`  ${row.ok ? "ok" : "FAILED"} ${row.name}${row.ok ? "" : `: ${row.error}`}`);
-  if (report.failed !== 0) problems.push(`${report.failed} failed`);
-  if (errors.length > 0) problems.push(`${errors.length} page errors`);
+  if (report.failed !== 0) notYet.push(`${report.failed} failed`);
+  for (const line of errors) problems.push(`PAGE ERROR ${line}`);
 }
 
 // The error-log row leaves the lines it sent beside errors.log; each must be
@@ -123,10 +128,8 @@ function checkFull() {
 
 if (Object.hasOwn(MEASURE_ROWS, look)) {
   checkMeasure(look);
-  if (!strict) {
-    for (const line of problems) console.log(`  not yet: ${line}`);
-    problems.length = 0;
-  }
+  if (strict) problems.push(...notYet);
+  else for (const line of notYet) console.log(`  not yet: ${line}`);
 } else {
   checkFull();
 }

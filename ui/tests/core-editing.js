@@ -38,7 +38,6 @@ export async function editingTests(h) {
     await frames(2);
     eq(Math.round(left.getBoundingClientRect().width), 320, "the narrowest width");
     left.style.flex = "";
-    left.style.width = "";
   });
 
   await t("only the active tab editor is drawn, at the top of its box", async () => {

@@ -143,7 +143,6 @@ async function sweep(name) {
   let before = performance.now();
   for (let i = 0; i < 180; i++) {
     left.style.flex = `0 0 ${width}px`;
-    left.style.width = `${width}px`;
     const start = performance.now();
     void host.getBoundingClientRect().width;
     layoutTimes.push(performance.now() - start);
@@ -155,7 +154,6 @@ async function sweep(name) {
     width += step;
   }
   left.style.flex = "";
-  left.style.width = "";
   const over = (100 * frameTimes.filter((ms) => ms > 20).length) / frameTimes.length;
   return {
     name,
