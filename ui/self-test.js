@@ -13,6 +13,7 @@ import { flowsTests } from "./tests/flows-tests.js";
 import { renameTests as renamePageTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
 import { helpTests as helpPanelTests } from "./tests/help-tests.js";
+import { previewTests } from "./tests/preview-tests.js";
 import { coreTests } from "./tests/core-tests.js";
 import { MEASURES } from "./tests/measures.js";
 
@@ -106,6 +107,7 @@ export async function run(ctx) {
       await commandsTests(h);
       await flowsTests(h);
       await renamePageTests(h);
+      await previewTests(h);
       if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);
       await helpPanelTests(h);
 
