@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "files/fingerprint.h"
 #include "files/text_codec.h"

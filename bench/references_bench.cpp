@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 
 extern char** environ;

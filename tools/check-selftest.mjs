@@ -10,6 +10,7 @@
 // hold its rows with their number keys, failed 0 and no page error. Without
 // it the catalogue and the measurement rows are counted and shown only.
 import { readFileSync, statSync } from "node:fs";
+import { dirname } from "node:path";
 
 const [path, startedText, look] = process.argv.slice(2);
 const strict = process.env.QB_SELFTEST_STRICT === "1";
@@ -82,13 +83,14 @@ function checkFull() {
   for (const row of rows) {
     if (row.ok) continue;
     const line = `${row.name}: ${row.error}`;
-    if (named.has(row.name)) console.log(`  not passing yet: ${line}`);
-    else if (strict) problems.push(`FAILED ${line}`);
-    else if (!mustPass.has(row.name)) console.log(`  FAILED ${line}`);
+    // Rows outside the catalogue belong to parts that have landed: they pass.
+    if (named.has(row.name) && !mustPass.has(row.name)) console.log(`  not passing yet: ${line}`);
+    else if (!mustPass.has(row.name)) problems.push(`FAILED ${line}`);
   }
   console.log(`self-test (${look}): ${passing} of the ${catalogue.length} catalogue tests pass; ${report.passed} passed, ${report.failed} failed in all`);
 
   for (const line of errors) problems.push(`PAGE ERROR ${line}`);
+  checkErrorLog();
   if (!strict) return;
   const seen = rows.filter((r) => named.has(r.name)).map((r) => r.name);
   for (const name of catalogue) {
@@ -100,6 +102,23 @@ function checkFull() {
   if (report.failed !== 0) problems.push(`${report.failed} failed`);
   const skipped = rows.filter((r) => r.skipped !== undefined);
   if (skipped.length > 0 || (report.skipped ?? 0) !== 0) problems.push(`skipped: ${skipped.map((r) => r.name).join(" | ")}`);
+}
+
+// The error-log row leaves the lines it sent beside errors.log; each must be
+// one whole entry on its own lines there.
+function checkErrorLog() {
+  try {
+    const folder = dirname(path);
+    const sent = JSON.parse(readFileSync(`${folder}/selftest-error-lines.json`, "utf8"));
+    const text = readFileSync(`${folder}/errors.log`, "utf8");
+    if (!Array.isArray(sent) || sent.length === 0) throw new Error("the row left no lines");
+    for (const line of sent) {
+      const at = text.indexOf(`${line}\n`);
+      if (at < 0 || (at > 0 && text[at - 1] !== "\n")) throw new Error(`errors.log lacks the entry: ${line.slice(0, 80)}`);
+    }
+  } catch (error) {
+    problems.push(`errors.log: ${error.message}`);
+  }
 }
 
 if (Object.hasOwn(MEASURE_ROWS, look)) {

@@ -10,9 +10,9 @@ bash tools/build.sh
 echo "== GoogleTest"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-if compgen -G "ui/test/*.test.js" >/dev/null; then
+if compgen -G "tests/page/*.test.js" >/dev/null; then
   echo "== node --test"
-  node --test ui/test/
+  node --test tests/page/
 fi
 
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then

@@ -28,10 +28,10 @@ self_test() {
   local look=${filter:-${theme:-light}}
   (
     export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
-    # The state and configuration folders lie inside the temporary folder, where
-    # the test commands may read the logs the run writes.
     export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
-    export XDG_STATE_HOME=$(mktemp -d -p "$TMPDIR" state.XXXXXX)
+    # The state folder lies outside the temporary folder, as on a learner's
+    # machine: no row may depend on reading the logs through the test commands.
+    export XDG_STATE_HOME=$(mktemp -d -p "$run_root" state.XXXXXX)
     export GDK_BACKEND=x11
     unset DBUS_SESSION_BUS_ADDRESS
     if [ -n "$theme" ]; then export GTK_THEME=$theme; else unset GTK_THEME; fi

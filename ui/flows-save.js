@@ -350,6 +350,9 @@ export function holdAutosave(on) {
 export async function autosaveNow() {
   clearAutosave();
   if (!autosaveOn()) return;
+  // Undo of a change of name needs every file as the change left it; the
+  // end of its offer starts the timer again.
+  if (S.renameUndo) return;
   if (isDialogOpen() || S.dialogOpen) {
     autosaveWaiting = true;
     return;

@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 and standard Base64, for the script hashes of the page policy.
+// SHA-256 and standard Base64 (GLib's), for the script hashes of the page policy.
 // Used by the build's table generator and by the tests that check the list.
 #include <array>
 #include <cstdint>

@@ -59,5 +59,52 @@ TEST(StrictJson, TheSameKeyInSiblingObjectsAndTheFullDepthAreFine) {
   EXPECT_EQ(describe_problem({"duplicate field `a`", 3, 7}), "duplicate field `a` at line 3 column 7");
 }
 
+
+// A second strict reader is one more handler on the same pieces: here one
+// that lists keys, refuses a repeated one and says where.
+class KeyLister : public nlohmann::json_sax<nlohmann::ordered_json> {
+ public:
+  explicit KeyLister(const JsonPosition& position) : position_(position) {}
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return nesting_.open_object(); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return nesting_.open_array(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& key) override {
+    if (nesting_.add_key(key)) {
+      keys.push_back(key);
+      return true;
+    }
+    problem = describe_problem({"duplicate field `" + key + "`", position_.line, position_.column});
+    return false;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  std::vector<std::string> keys;
+  std::string problem;
+
+ private:
+  bool close() {
+    nesting_.close();
+    return true;
+  }
+  const JsonPosition& position_;
+  JsonNesting nesting_;
+};
+
+TEST(StrictJson, AnotherHandlerReadsWithTheSamePositionsAndBookkeeping) {
+  JsonPosition position;
+  KeyLister lister(position);
+  EXPECT_FALSE(sax_parse_counted("{\"title\": \"a\",\n \"ways\": [{\"text\": 1, \"text\": 2}]}", lister, position));
+  EXPECT_EQ(lister.keys, (std::vector<std::string>{"title", "ways", "text"}));
+  EXPECT_EQ(lister.problem, "duplicate field `text` at line 2 column 28");
+}
+
 }  // namespace
 }  // namespace qb

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
-#include "dispatch/command_table.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "support/dispatch_call.h"
 

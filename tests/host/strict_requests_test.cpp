@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "app.h"
-#include "dispatch/dispatcher.h"
+#include "commands/bridge_call.h"
+#include "commands/command_table.h"
 #include "dispatch/request.h"
+#include "dispatch/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/temp_folder.h"
 
@@ -20,11 +22,19 @@ using testing::Answer;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-// The call text as the relay hands it to the bridge, read as the bridge reads it.
+// The call text as the relay hands it to the window's bridge, answered by
+// the bridge's own reading and routing.
 Answer call_text(App& app, const std::string& text) {
-  Request request = read_request(text, "name");
-  if (request.problem) return {true, false, Json(unreadable_args_text(request.name, *request.problem, 1))};
-  return testing::call(app, request.name, std::move(request.args));
+  auto done = std::make_shared<std::promise<std::pair<bool, Json>>>();
+  auto future = done->get_future();
+  answer_call_text(app, text, Content::Local,
+                   Reply([done](bool ok, Json value) { done->set_value({ok, std::move(value)}); }), nullptr);
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "no answer";
+    std::abort();
+  }
+  auto [ok, value] = future.get();
+  return {true, ok, std::move(value)};
 }
 
 std::string text_of(const Answer& answer) {
@@ -137,11 +147,11 @@ TEST(StrictRequests, AKeyGivenTwiceInsideAPatchIgnoresOnlyItsObject) {
   EXPECT_EQ(app.state.prefs.lock()->values.text_size, 20u);
 
   // The command runner's bare arguments follow the same rule.
-  const StrictJson bare = read_args_text("set_prefs", R"({"patch":{"session":{"tabs":[],"tabs":[]},"autosave":true}})");
+  const StrictJson bare = read_args_text("set_prefs", R"({"patch":{"session":{"tabs":[],"tabs":[]},"autosave":true}})", is_free_argument);
   ASSERT_TRUE(bare.value.has_value()) << describe_problem(bare.problem);
   EXPECT_TRUE((*bare.value)["patch"]["session"].is_discarded());
   EXPECT_EQ((*bare.value)["patch"]["autosave"], Json(true));
-  EXPECT_FALSE(read_args_text("write_files", R"({"files":[{"path":"/a","path":"/b","text":""}]})").value.has_value());
+  EXPECT_FALSE(read_args_text("write_files", R"({"files":[{"path":"/a","path":"/b","text":""}]})", is_free_argument).value.has_value());
 }
 
 // Runs quillbay-call with `input` on its standard input; answers its output

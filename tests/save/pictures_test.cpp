@@ -15,14 +15,12 @@ std::string as_text(std::span<const unsigned char> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Gallery pictures are cached by name for the whole process, and the host's
-// gallery folder is set once, so every test of this program shares one
-// scratch gallery, known to the host as well.
+// Gallery pictures are cached by name for the whole process, so every test
+// of this program shares one scratch gallery, the host's as well.
 const fs::path& gallery() {
   static TempFolder dir;  // removed when the program ends
   static const bool ready = [] {
     fs::create_directory(dir.path() / "pictures");
-    set_gallery_dir(dir.path());
     return true;
   }();
   (void)ready;
@@ -78,6 +76,7 @@ TEST(GalleryPictures, AreSavedFromTheHostsGallery) {
   std::ofstream(gallery() / "pictures" / "forest-2.webp", std::ios::binary) << "RIFF-2";
   TempFolder place;
   App app;
+  app.state.gallery_dir = gallery();
   const Answer answer = call(app, "save_project",
                              {{"parent", place.path().string()},
                               {"name", "Trees"},

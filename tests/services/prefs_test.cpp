@@ -112,7 +112,7 @@ class PrefsPatch : public FreshFolders, public ::testing::WithParamInterface<Pat
 
 TEST_P(PrefsPatch, SetPrefsWritesTheWholeRecord) {
   App app;
-  init_app_state(app, LaunchFlags{});
+  init_app_state(app.state, LaunchFlags{});
   EXPECT_EQ(reply(app, "set_prefs", Json{{"patch", Json::parse(GetParam().patch)}}), Json(nullptr));
   EXPECT_EQ(file_record(prefs_file()), GetParam().file);
 }
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PrefsPatch, ::testing::ValuesIn(kPatchCases),
 
 TEST_F(PrefsFile, SessionNullClearsAndMissingPatchIsRejectedByTheBridge) {
   App app;
-  init_app_state(app, LaunchFlags{});
+  init_app_state(app.state, LaunchFlags{});
   reply(app, "set_prefs", Json{{"patch", Json::parse(R"({"session":{"tabs":["/a"]}})")}});
   reply(app, "set_prefs", Json{{"patch", Json::parse(R"({"session":null})")}});
   EXPECT_EQ(file_record(prefs_file()), kDefaults);
@@ -182,7 +182,7 @@ TEST_F(PrefsFile, SavePlaceThatVanishedAnswersDocumentsUntilTheNextStart) {
   write_text(prefs_file(), Json{{"savePlace", place.string()}}.dump());
 
   App app;
-  ASSERT_TRUE(init_app_state(app, LaunchFlags{}));
+  ASSERT_TRUE(init_app_state(app.state, LaunchFlags{}));
   EXPECT_EQ(reply(app, "get_prefs")["savePlace"], place.string());
 
   std::filesystem::remove(place);
@@ -192,7 +192,7 @@ TEST_F(PrefsFile, SavePlaceThatVanishedAnswersDocumentsUntilTheNextStart) {
   EXPECT_EQ(app.state.prefs.lock()->values.save_place, place.string());  // the stored value stays
 
   App next;
-  init_app_state(next, LaunchFlags{});
+  init_app_state(next.state, LaunchFlags{});
   EXPECT_EQ(next.state.prefs.lock()->values.save_place, std::nullopt);
 }
 
@@ -203,7 +203,7 @@ TEST_F(PrefsFile, ADocumentsFolderThatIsNotThereOffersHome) {
   const std::string saved_home = old_home ? old_home : "";
   ::setenv("HOME", home.c_str(), 1);
   App app;
-  ASSERT_TRUE(init_app_state(app, LaunchFlags{}));
+  ASSERT_TRUE(init_app_state(app.state, LaunchFlags{}));
   EXPECT_EQ(reply(app, "get_prefs")["savePlace"], (root() / "docs").string());
 
   // Named by the desktop but never made: a first save would fail there.
@@ -218,7 +218,7 @@ TEST_F(PrefsFile, ADocumentsFolderThatIsNotThereOffersHome) {
 TEST_F(PrefsFile, LoadedPrefsReachGetPrefs) {
   write_text(prefs_file(), R"({"textSize":21,"typingHelpers":false,"session":{"tabs":["/p/a.html"],"active":"/p/a.html","side":"hidden"}})");
   App app;
-  init_app_state(app, LaunchFlags{});
+  init_app_state(app.state, LaunchFlags{});
   const Json prefs = reply(app, "get_prefs");
   EXPECT_EQ(prefs["textSize"], 21);
   EXPECT_EQ(prefs["typingHelpers"], false);

@@ -16,7 +16,7 @@ class Sandbox : public FreshFolders {
  protected:
   void SetUp() override {
     FreshFolders::SetUp();
-    init_app_state(app, test_run_flags());
+    init_app_state(app.state, test_run_flags());
     outside = root() / "outside";
     fs::create_directory(outside);
     write_text(outside / "keep.txt", "keep");

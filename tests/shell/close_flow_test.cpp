@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "close_flow.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "platform.h"
 
@@ -69,7 +70,6 @@ class FakeWindow : public qb::Platform {
   void post_to_main(std::function<void()> work) override { posted.push_back(std::move(work)); }
   void emit_event(const std::string& name, qb::Json) override { log.push_back(name); }
   void show_window_once() override {}
-  void quit_app() override { qb::post_quit(*app); }
   void bring_forward() override { log.push_back("bring-forward"); }
   bool ask_quit_anyway() override {
     log.push_back("message");
@@ -77,7 +77,7 @@ class FakeWindow : public qb::Platform {
     return answer_quit;
   }
   std::optional<qb::WindowSize> size_to_save() override { return size; }
-  void end_application() override { log.push_back("end"); }
+  void end_event_loop() override { log.push_back("end"); }
   bool minimize() override { return false; }
   bool set_window_size(double, double) override { return false; }
   std::optional<qb::WindowState> window_state() override { return std::nullopt; }

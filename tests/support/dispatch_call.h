@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 
 namespace qb::testing {

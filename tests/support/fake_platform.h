@@ -28,7 +28,7 @@ class FakePlatform : public Platform {
   void post_to_main(std::function<void()> work) override { work(); }
   void emit_event(const std::string& name, Json payload) override { events.emplace_back(name, std::move(payload)); }
   void show_window_once() override {}
-  void quit_app() override { ++quits; }
+  void end_event_loop() override { ++quits; }
   void bring_forward() override { ++brought_forward; }
   bool minimize() override {
     ++minimizes;

@@ -2,7 +2,7 @@
 // window and the page's security policy.
 import { installErrorCollector } from "../errors.js";
 
-export const SHELL_TESTS = 10;
+export const SHELL_TESTS = 11;
 
 const SKELETON_IDS = [
   "toolbar", "btn-new", "btn-open", "btn-save", "btn-side", "seg-page", "seg-help",
@@ -26,14 +26,6 @@ async function rejection(invoke, name, args) {
   } catch (reason) {
     return { reason };
   }
-}
-
-const decoder = new TextDecoder();
-
-async function logFolder(invoke) {
-  // write_log_file is the one command that names the log folder.
-  const answer = await invoke("write_log_file", { name: "selftest-probe.txt", text: "probe\n" });
-  return answer?.logDir ?? null;
 }
 
 export async function shellTests(h) {
@@ -70,8 +62,9 @@ export async function shellTests(h) {
     const target = new EventTarget();
     const sent = [];
     const send = (line) => {
-      sent.push(line);
-      return invoke("log_error", { text: line });
+      const call = invoke("log_error", { text: line });
+      sent.push(call);
+      return call;
     };
     installErrorCollector(target, send);
     const marker = `selftest-${Date.now()}-${Math.random().toString(16).slice(2)}`;
@@ -91,22 +84,15 @@ export async function shellTests(h) {
     assert(lines[1].endsWith(` promise: rejected ${marker}`), `second line: ${lines[1]}`);
     assert(lines[2].endsWith(` error: message only ${marker}`), `third line: ${lines[2]}`);
     eq(sent.length, 3, "log_error calls");
+    // The host took every entry; the page cannot read the state folder, so
+    // the lines go beside errors.log and the test script checks, after the
+    // run, that errors.log holds each of them whole.
+    const answers = await Promise.allSettled(sent);
+    const refused = answers.filter((a) => a.status !== "fulfilled").map((a) => String(a.reason));
+    eq(refused.join(" | "), "", "log_error refusals");
 
-    const folder = await logFolder(invoke);
-    assert(folder, "write_log_file named no log folder");
-    const path = `${folder}/errors.log`;
-    const text = await until(async () => {
-      const bytes = await invoke("test_read_bytes", { path });
-      if (!bytes) return null;
-      const read = decoder.decode(new Uint8Array(bytes));
-      return read.includes(`message only ${marker}`) ? read : null;
-    }, () => `errors.log at ${path} to hold the lines (it must lie inside the temporary folder for test_read_bytes)`);
-    // The host appends each call on its own worker, so entries may land in
-    // any order, but each one whole and on its own lines.
-    for (const line of lines) {
-      const at = text.indexOf(`${line}\n`);
-      assert(at >= 0 && (at === 0 || text[at - 1] === "\n"), `errors.log lacks the entry: ${line.slice(0, 80)}`);
-    }
+    const written = await invoke("write_log_file", { name: "selftest-error-lines.json", text: JSON.stringify(lines) });
+    assert(written?.logDir, "write_log_file named no log folder");
   });
 
   await t("the bridge refuses a command name the host does not hold", async () => {
@@ -134,6 +120,14 @@ export async function shellTests(h) {
     // A key the command does not read is ignored.
     const { reason } = await rejection(invoke, "test_window_state", { extra: 1 });
     eq(reason, undefined, "an unknown key is refused");
+  });
+
+  await t("a call whose text the host cannot read is answered with the argument error", async () => {
+    // JSON.stringify writes a lone surrogate as an escape the host's reader
+    // refuses; the call must still settle, or a save queue behind it stops.
+    const { reason, resolved } = await rejection(invoke, "log_error", { text: "\ud800" });
+    eq(resolved, undefined, "a lone surrogate was taken");
+    assert(String(reason).startsWith("invalid args `text` for command `log_error`: "), `rejection: ${reason}`);
   });
 
   await t("replies cross the bridge with their keys in the host's order", async () => {

@@ -2,19 +2,21 @@
 
 #include <system_error>
 
-#include "app.h"
 #include "files/paths.h"
 #include "folders.h"
+#include "gallery_dir.h"
 
 namespace qb {
 
-bool init_app_state(App& app, LaunchFlags flags) {
-  app.state.launch = std::move(flags);
+bool init_app_state(AppState& state, LaunchFlags flags) {
+  state.launch = std::move(flags);
+  state.session_token = make_session_token();
+  state.gallery_dir = find_gallery_dir();
   const std::filesystem::path folder = config_dir();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  app.state.prefs_path = folder / "prefs.json";
-  app.state.prefs.lock()->values = read_prefs_file(app.state.prefs_path);
+  state.prefs_path = folder / "prefs.json";
+  state.prefs.lock()->values = read_prefs_file(state.prefs_path);
   return !error && is_folder(folder);
 }
 

@@ -90,6 +90,7 @@ struct AppState {
   LaunchFlags launch;
   std::string session_token;  // 32 lower-case hex digits, the preview's nonce
   std::filesystem::path prefs_path;
+  std::filesystem::path gallery_dir;  // the template gallery; empty when no place was found
 
   // Writers take the text lock before the picture lock and hold both for a
   // batch; readers hold one at a time. The allowed roots are never held
@@ -122,12 +123,11 @@ struct AppState {
   bool is_test_run() const { return qb::is_test_run(launch); }
 };
 
-struct App;
-
-// Fills the state of a fresh App the way start-up does: the launch switches,
-// the path of prefs.json in the configuration folder (made with its parents)
-// and the preferences read from it. False when the configuration folder
-// cannot be made, which ends start-up; the state is filled either way.
-bool init_app_state(App& app, LaunchFlags flags);
+// Fills a fresh state the way start-up does: the launch switches, the run's
+// session token, the gallery folder, the path of prefs.json in the
+// configuration folder (made with its parents) and the preferences read from
+// it. False when the configuration folder cannot be made, which ends
+// start-up; the state is filled either way.
+bool init_app_state(AppState& state, LaunchFlags flags);
 
 }  // namespace qb

@@ -38,14 +38,14 @@ void post_close_request(App& app) {
 }
 
 void post_quit(App& app) {
-  if (app.platform) app.platform->post_to_main([&app] { quit_app(app); });
+  if (app.platform) app.platform->post_to_main([&app] { quit_on_main_thread(app); });
 }
 
 void request_close(App& app) {
   AppState& state = app.state;
   // With nothing unsaved a close quits even while a native dialog is up.
   if (state.quitting.load() || !state.any_changed.load()) {
-    quit_app(app);
+    quit_on_main_thread(app);
     return;
   }
   if (state.dialog_open.load()) {
@@ -85,7 +85,7 @@ void close_watchdog(App& app, std::uint64_t token) {
   if (quit) post_quit(app);
 }
 
-void quit_app(App& app) {
+void quit_on_main_thread(App& app) {
   AppState& state = app.state;
   state.quitting.exchange(true);
   if (app.platform) {
@@ -95,7 +95,7 @@ void quit_app(App& app) {
       // A failed write keeps the new size in memory; the quit goes on.
       (void)write_prefs(state.prefs_path, prefs->values);
     }
-    app.platform->end_application();
+    app.platform->end_event_loop();
   }
 }
 

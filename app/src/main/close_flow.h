@@ -24,10 +24,12 @@ void set_close_timer(CloseTimer* timer);
 
 // Main thread only.
 void request_close(App& app);
-void quit_app(App& app);
+// Quitting, in one straight line: marks the run as quitting, stores the
+// window's size, and ends the event loop.
+void quit_on_main_thread(App& app);
 
-// Post `request_close` / `quit_app` to the main thread; dropped without a
-// window.
+// Post `request_close` / `quit_on_main_thread` to the main thread; dropped
+// without a window.
 void post_close_request(App& app);
 void post_quit(App& app);
 

@@ -1,5 +1,7 @@
 #include "folders.h"
 
+#include "app_config.h"
+
 #include <cstdlib>
 
 #include <glib.h>
@@ -23,9 +25,9 @@ std::filesystem::path xdg_dir(const char* variable, const char* fallback_under_h
 
 }  // namespace
 
-std::filesystem::path config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config") / kAppId; }
+std::filesystem::path config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config") / kIdentifier; }
 
-std::filesystem::path log_dir() { return xdg_dir("XDG_STATE_HOME", ".local/state") / kAppId / "logs"; }
+std::filesystem::path log_dir() { return xdg_dir("XDG_STATE_HOME", ".local/state") / kIdentifier / "logs"; }
 
 std::filesystem::path temp_dir() {
   const char* value = std::getenv("TMPDIR");

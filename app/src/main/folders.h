@@ -5,8 +5,6 @@
 
 namespace qb {
 
-inline constexpr const char* kAppId = "app.marrowfen.quillbay";
-
 std::filesystem::path config_dir();  // $XDG_CONFIG_HOME/app.marrowfen.quillbay
 std::filesystem::path log_dir();     // $XDG_STATE_HOME/app.marrowfen.quillbay/logs
 std::filesystem::path temp_dir();    // $TMPDIR, else /tmp

@@ -1,19 +1,8 @@
 #include "gallery_dir.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace qb {
-namespace {
-std::once_flag g_once;
-std::filesystem::path g_gallery;
-}  // namespace
-
-void set_gallery_dir(std::filesystem::path folder) {
-  std::call_once(g_once, [&] { g_gallery = std::move(folder); });
-}
-
-const std::filesystem::path& gallery_dir() { return g_gallery; }
 
 std::filesystem::path find_gallery_dir() {
   std::error_code error;

@@ -37,10 +37,9 @@ class Platform {
   // Sends one host event (`menu`, `close-requested`, ...) to the page.
   virtual void emit_event(const std::string& name, Json payload) = 0;
 
-  // Both post to the main thread: the first show of the window (later calls
-  // do nothing), and `quit_app` of the close flow.
+  // Posts the first show of the window to the main thread; later calls do
+  // nothing.
   virtual void show_window_once() = 0;
-  virtual void quit_app() = 0;
 
   // The window's side of closing; the close flow calls these on the main
   // thread, except `ask_quit_anyway`, which blocks a watchdog thread until
@@ -50,7 +49,8 @@ class Platform {
   // The size to store at quit, in logical pixels; none when maximized or
   // when the window cannot say.
   virtual std::optional<WindowSize> size_to_save() { return std::nullopt; }
-  virtual void end_application() {}
+  // The last step of quitting: the event loop ends, and the program with it.
+  virtual void end_event_loop() {}
 
   // Window test hooks.
   virtual bool minimize() = 0;

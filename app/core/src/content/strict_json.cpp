@@ -143,9 +143,7 @@ StrictJson parse_json_strict(std::string_view text, RepeatedKeys repeated) {
   JsonPosition position;
   try {
     StrictDomHandler handler(position, repeated);
-    const CountingIterator first(text.data(), &position);
-    const CountingIterator last(text.data() + text.size(), nullptr);
-    const bool read = nlohmann::ordered_json::sax_parse(first, last, &handler);
+    const bool read = sax_parse_counted(text, handler, position);
     if (read && !handler.failed()) {
       result.value = std::move(handler.root());
     } else if (handler.failed()) {

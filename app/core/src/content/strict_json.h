@@ -113,6 +113,17 @@ class CountingIterator {
   JsonPosition* position_ = nullptr;
 };
 
+// Runs nlohmann's SAX parse of the whole text into `handler` (any SAX
+// handler, strict or not), moving `position` along as the lexer reads. False
+// when the handler or the text stopped it. May throw only what the handler
+// throws (and std::bad_alloc).
+template <class Handler>
+bool sax_parse_counted(std::string_view text, Handler& handler, JsonPosition& position) {
+  const CountingIterator first(text.data(), &position);
+  const CountingIterator last(text.data() + text.size(), nullptr);
+  return nlohmann::ordered_json::sax_parse(first, last, &handler);
+}
+
 // The bookkeeping of a strict handler: how deep the reader is, and which keys
 // each open object has been given. Opening past the limit and a repeated key
 // return false, so the handler can stop the parse at that point.

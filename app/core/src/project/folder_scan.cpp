@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "files/fs_counters.h"
+#include "files/text_codec.h"
 #include "files/text_file.h"
 #include "files/utf8.h"
 #include "kinds/kinds.h"
@@ -165,6 +166,7 @@ ScanResult scan_folder(sv picked) {
   ScanResult result = empty_result(folder_raw);
   if (!picked_kind) return result;
 
+  const bool folder_is_text = is_valid_utf8(folder_raw);
   std::vector<Kept> kept;
   if (picked_name.front() != '.') {
     count_read_dir();
@@ -182,6 +184,8 @@ ScanResult scan_folder(sv picked) {
       count_entry_read();
       if (step == FolderListing::Step::Failed) return refused_result(folder_raw);
       ++taken;
+      // A name that is not UTF-8 could not come back from the page unchanged.
+      if (!folder_is_text || !is_valid_utf8(entry.name)) continue;
       std::string name = lossy_utf8(entry.name);
       if (name.front() == '.') continue;
       const FileKind* kind = kind_for_name(name);
@@ -209,7 +213,7 @@ ScanResult scan_folder(sv picked) {
     return result;
   }
 
-  if (picked_kind->is_page) {
+  if (picked_kind->is_page && folder_is_text) {
     if (auto page = read_text_file(path)) {
       for (std::string& name : linked_css_files(page->text, folder)) {
         const FileKind* kind = kind_for_name(name);

@@ -10,6 +10,7 @@
 
 #include "files/fs_counters.h"
 #include "files/paths.h"
+#include "files/text_codec.h"
 #include "files/utf8.h"
 #include "kinds/kinds.h"
 #include "project/folder_scan.h"
@@ -82,6 +83,10 @@ void sort_by_key(std::vector<std::string>& names, Key key_of) {
 
 void plan_folder(const fs::path& folder, OpenPlan& plan) {
   const std::string folder_name = name_of(folder.native());
+  if (!is_valid_utf8(folder.native())) {
+    plan.others.push_back(folder_name);
+    return;
+  }
   count_read_dir();
   auto listing = FolderListing::open(folder);
   if (!listing) {
@@ -93,7 +98,8 @@ void plan_folder(const fs::path& folder, OpenPlan& plan) {
   // Every entry is read: a folder's pages may come after any number of others.
   while (listing->next(entry) == FolderListing::Step::Entry) {
     count_entry_read();
-    if (entry.name.front() != '.') names.emplace_back(entry.name);
+    // A name that is not UTF-8 could not come back from the page unchanged.
+    if (entry.name.front() != '.' && is_valid_utf8(entry.name)) names.emplace_back(entry.name);
   }
   listing.reset();
 
@@ -189,6 +195,8 @@ OpenPlan plan_open(std::span<const std::string> paths) {
     } else if (meta->type == EntryType::Folder) {
       plan_folder(*resolved, plan);
     } else if (meta->type == EntryType::Link) {
+      plan.others.push_back(resolved_name);
+    } else if (!is_valid_utf8(resolved->native())) {
       plan.others.push_back(resolved_name);
     } else {
       std::string text = slash_path_ref(*resolved);

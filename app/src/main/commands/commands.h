@@ -5,6 +5,10 @@
 
 namespace qb {
 
+struct App;
+
+using Body = Outcome (*)(App& app, const Args& args);
+
 // Application shell and start-up
 Outcome cmd_close_ack(App&, const Args&);
 Outcome cmd_copy_text(App&, const Args&);

@@ -6,6 +6,7 @@
 #include "commands/write_file_record.h"
 #include "files/paths.h"
 #include "files/safe_write.h"
+#include "files/text_codec.h"
 #include "files/text_file.h"
 #include "files/text_style.h"
 #include "kinds/kinds.h"
@@ -53,6 +54,11 @@ Json read_one(const std::string& given) {
   const std::filesystem::path path(given);
   auto resolved = canonical_path(path);
   if (!resolved) return read_result(path, FileError::CannotRead);
+  // A path that is not UTF-8 reaches the page changed (U+FFFD in place of its
+  // bad bytes), and a save would write a new file beside this one: it is not
+  // opened at all.
+  if (!is_valid_utf8(path.native()) || !is_valid_utf8(resolved->native()))
+    return read_result(path, FileError::CannotRead);
   // The learner named this path, so a link in it is followed: the file read
   // is the one it leads to, and the answer names that file.
   return read_result(*resolved, read_text_file(*resolved));
@@ -68,9 +74,7 @@ Outcome cmd_read_files(App&, const Args& args) {
 
 Outcome cmd_write_files(App&, const Args& args) {
   Json results = Json::array();
-  for (const Json& value : args.at("files")) {
-    WriteFile file;
-    read_write_file(value, file);  // checked by the command table
+  for (const WriteFile& file : args.records<WriteFile>("files", read_write_file)) {
     Json out = Json::object();
     out["path"] = file.path;
     Result<void> written = FileError::CannotWrite;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/records.h"
+#include "dispatch/arg_check.h"
 
 namespace qb {
 namespace {
@@ -23,9 +24,8 @@ ReadError read_named_file(const Json& value, NamedFile& out) {
   return reader.error();
 }
 
-ReadError check_named_file(const Json& value) {
-  NamedFile ignored;
-  return read_named_file(value, ignored);
+ReadError read_named_file_arg(const Json& element, std::any& out) {
+  return read_record_element<NamedFile, read_named_file>(element, out);
 }
 
 }  // namespace qb

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/records.h"
+#include "dispatch/arg_check.h"
 
 namespace qb {
 namespace {
@@ -19,9 +20,8 @@ ReadError read_open_text(const Json& value, OpenText& out) {
   return reader.error();
 }
 
-ReadError check_open_text(const Json& value) {
-  OpenText ignored;
-  return read_open_text(value, ignored);
+ReadError read_open_text_arg(const Json& element, std::any& out) {
+  return read_record_element<OpenText, read_open_text>(element, out);
 }
 
 }  // namespace qb

@@ -1,16 +1,18 @@
 #pragma once
-// Checks of the shared records that commands take, for the command table.
-// Each record's reader lives beside the commands that use it.
+// The readers of the shared records for the command table: each reads one
+// record into the value its body takes (see `Args::records`), and lives
+// beside the record's own reader.
+#include <any>
+
 #include "dispatch/json_reader.h"
 
 namespace qb {
 
-ReadError check_write_file(const Json& value);
-ReadError check_named_file(const Json& value);
-ReadError check_buffer_file(const Json& value);
-ReadError check_open_text(const Json& value);
-ReadError check_rewrite_file(const Json& value);
-ReadError check_written_file(const Json& value);
-ReadError check_menu_state(const Json& value);
+ReadError read_write_file_arg(const Json& element, std::any& out);  // std::vector<WriteFile>
+ReadError read_named_file_arg(const Json& element, std::any& out);  // std::vector<NamedFile>
+ReadError read_menu_state_arg(const Json& value, std::any& out);    // MenuState
+ReadError read_open_text_arg(const Json& element, std::any& out);   // std::vector<OpenText>
+ReadError read_rewrite_file_arg(const Json& element, std::any& out);  // std::vector<RewriteFile>
+ReadError read_written_file_arg(const Json& element, std::any& out);  // std::vector<WrittenFile>
 
 }  // namespace qb

@@ -69,8 +69,7 @@ Json error_json(std::optional<FileError> error) { return error ? Json(error_code
 }  // namespace
 
 Outcome cmd_find_references(App& app, const Args& args) {
-  std::vector<OpenText> open;
-  read_list<OpenText>(args.at("open"), open, read_open_text);  // checked by the command table
+  const std::vector<OpenText> open = args.records<OpenText>("open", read_open_text);
   const ReferenceScan scan = collect_references(app.state, args.text("root"), args.text("target"),
                                                 args.text("newName"), open, args.flag("walk"));
   return Outcome::reply(scan_json(scan));
@@ -84,8 +83,7 @@ Outcome cmd_rename_file(App& app, const Args& args) {
 }
 
 Outcome cmd_rewrite_references(App& app, const Args& args) {
-  std::vector<RewriteFile> plan;
-  read_list<RewriteFile>(args.at("plan"), plan, read_rewrite_file);  // checked by the command table
+  std::vector<RewriteFile> plan = args.records<RewriteFile>("plan", read_rewrite_file);
   std::vector<RewriteResult> results = rewrite_files(plan, roots_now(app.state), system_write_ops());
   {
     auto store = app.state.rewrites.lock();
@@ -112,8 +110,7 @@ Outcome cmd_rewrite_references(App& app, const Args& args) {
 }
 
 Outcome cmd_restore_references(App& app, const Args& args) {
-  std::vector<WrittenFile> files;
-  read_list<WrittenFile>(args.at("files"), files, read_written_file);  // checked by the command table
+  const std::vector<WrittenFile> files = args.records<WrittenFile>("files", read_written_file);
   const CheckOnly check = args.flag("check") ? CheckOnly::Yes : CheckOnly::No;
   const std::vector<std::filesystem::path> roots = roots_now(app.state);
   Json reply = Json::array();

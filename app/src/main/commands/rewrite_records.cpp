@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/records.h"
+#include "dispatch/arg_check.h"
 
 namespace qb {
 namespace {
@@ -62,14 +63,12 @@ ReadError read_written_file(const Json& value, WrittenFile& out) {
   return reader.error();
 }
 
-ReadError check_rewrite_file(const Json& value) {
-  RewriteFile ignored;
-  return read_rewrite_file(value, ignored);
+ReadError read_rewrite_file_arg(const Json& element, std::any& out) {
+  return read_record_element<RewriteFile, read_rewrite_file>(element, out);
 }
 
-ReadError check_written_file(const Json& value) {
-  WrittenFile ignored;
-  return read_written_file(value, ignored);
+ReadError read_written_file_arg(const Json& element, std::any& out) {
+  return read_record_element<WrittenFile, read_written_file>(element, out);
 }
 
 }  // namespace qb

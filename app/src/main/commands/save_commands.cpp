@@ -3,19 +3,13 @@
 #include "commands/commands.h"
 #include "commands/named_file_record.h"
 #include "files/file_error.h"
-#include "gallery_dir.h"
 #include "project/save_copy.h"
 #include "project/save_project.h"
 
 namespace qb {
 namespace {
 
-std::vector<NamedFile> named_files(const Args& args) {
-  std::vector<NamedFile> files;
-  // The bridge has checked every record already.
-  (void)read_list<NamedFile>(args.at("files"), files, read_named_file);
-  return files;
-}
+std::vector<NamedFile> named_files(const Args& args) { return args.records<NamedFile>("files", read_named_file); }
 
 Outcome answer(const Result<SavedProject>& saved) {
   if (!saved) return Outcome::fail(std::string(error_code(saved.error())));
@@ -27,13 +21,13 @@ Outcome answer(const Result<SavedProject>& saved) {
 
 }  // namespace
 
-Outcome cmd_save_project(App&, const Args& args) {
-  return answer(save_project(args.text("parent"), args.text("name"), named_files(args), gallery_dir()));
+Outcome cmd_save_project(App& app, const Args& args) {
+  return answer(save_project(args.text("parent"), args.text("name"), named_files(args), app.state.gallery_dir));
 }
 
-Outcome cmd_save_copy(App&, const Args& args) {
+Outcome cmd_save_copy(App& app, const Args& args) {
   return answer(copy_project_folder(args.text("folder"), args.text("parent"), args.text("name"), named_files(args),
-                                    gallery_dir()));
+                                    app.state.gallery_dir));
 }
 
 }  // namespace qb

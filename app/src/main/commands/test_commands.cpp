@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app.h"
+#include "close_flow.h"
 #include "commands/commands.h"
 #include "error_log.h"
 #include "files/fs_counters.h"
@@ -89,7 +90,7 @@ Outcome cmd_test_make_tree(App& app, const Args& args) {
 // window" value.
 
 Outcome cmd_test_quit(App& app, const Args&) {
-  if (app.state.is_test_run() && app.platform) app.platform->quit_app();
+  if (app.state.is_test_run()) post_quit(app);
   return Outcome::reply(nullptr);
 }
 

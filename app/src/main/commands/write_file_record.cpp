@@ -1,6 +1,7 @@
 #include "commands/write_file_record.h"
 
 #include "commands/records.h"
+#include "dispatch/arg_check.h"
 
 namespace qb {
 
@@ -19,9 +20,8 @@ ReadError read_write_file(const Json& value, WriteFile& out) {
   return std::nullopt;
 }
 
-ReadError check_write_file(const Json& value) {
-  WriteFile file;
-  return read_write_file(value, file);
+ReadError read_write_file_arg(const Json& element, std::any& out) {
+  return read_record_element<WriteFile, read_write_file>(element, out);
 }
 
 }  // namespace qb

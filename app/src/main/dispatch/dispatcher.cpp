@@ -3,8 +3,7 @@
 #include <atomic>
 #include <exception>
 
-#include "app.h"
-#include "dispatch/command_table.h"
+#include "dispatch/runtime.h"
 
 namespace qb {
 
@@ -25,24 +24,26 @@ namespace {
 
 std::atomic<std::uint64_t> g_arrivals{0};
 
-void run_call(App& app, const CommandSpec& spec, Call& call, std::uint64_t arrival) {
+void run_call(const CommandRun& command, Call& call, std::uint64_t arrival) {
   static const Json kEmpty = Json::object();
   const Json& args = call.args.is_object() ? call.args : kEmpty;
-  if (auto error = check_args(spec, call.args)) {
+  // The records are read once, here, and the body takes them.
+  ReadRecords records;
+  if (auto error = check_args(command.name, command.args, call.args, &records)) {
     call.reply.reject(Json(*error));
     return;
   }
   // A body that throws must still answer, or the page would wait forever.
   try {
-    Outcome outcome = spec.body(app, Args(args, arrival));
+    Outcome outcome = command.body(Args(args, arrival, &records));
     if (outcome.ok)
       call.reply.resolve(std::move(outcome.value));
     else
       call.reply.reject(std::move(outcome.value));
   } catch (const std::exception& e) {
-    call.reply.reject(Json("command " + std::string(spec.name) + " failed: " + e.what()));
+    call.reply.reject(Json("command " + std::string(command.name) + " failed: " + e.what()));
   } catch (...) {
-    call.reply.reject(Json("command " + std::string(spec.name) + " failed"));
+    call.reply.reject(Json("command " + std::string(command.name) + " failed"));
   }
 }
 
@@ -50,20 +51,17 @@ void run_call(App& app, const CommandSpec& spec, Call& call, std::uint64_t arriv
 
 std::uint64_t arrivals_so_far() { return g_arrivals.load(); }
 
-bool dispatch_command(App& app, Call call) {
-  const CommandSpec* spec = find_command(call.name);
-  if (!spec) return false;
+void run_command(CommandRun command, Call call, TaskPool& tasks) {
   // Numbered here, on the thread that delivers calls in the page's order.
   const std::uint64_t arrival = ++g_arrivals;
-  if (spec->runs == Runs::Now) {
-    run_call(app, *spec, call, arrival);
-    return true;
+  if (command.runs == Runs::Now) {
+    run_call(command, call, arrival);
+    return;
   }
   // std::function needs a copyable callable, so the call travels in a
   // shared_ptr; the task is its only owner.
   auto owned = std::make_shared<Call>(std::move(call));
-  app.runtime.tasks.spawn([&app, spec, owned, arrival] { run_call(app, *spec, *owned, arrival); });
-  return true;
+  tasks.spawn([command = std::move(command), owned, arrival] { run_call(command, *owned, arrival); });
 }
 
 }  // namespace qb

@@ -1,16 +1,22 @@
 #pragma once
-// The one handler of the page's calls: finds the command, checks its
-// arguments, runs its body at once or on the runtime, and answers the call.
+// The one runner of the page's calls: checks a call's arguments against its
+// command's rows, runs the body at once or on a task pool, and answers the
+// call. It knows commands only as rows and bodies; the table is the
+// commands' own (commands/command_table.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "dispatch/arg_check.h"
+#include "dispatch/command.h"
 #include "json.h"
 
 namespace qb {
 
-struct App;
+class TaskPool;
 
 // The reply channel of one call. It is answered exactly once: a channel
 // dropped without an answer rejects the call, so no page promise ever hangs.
@@ -39,9 +45,17 @@ struct Call {
   Reply reply;
 };
 
-// False only when the name is none of the built commands; the caller then
-// rejects with `not_found_text`. A matched call is answered by the body.
-bool dispatch_command(App& app, Call call);
+// One command as the runner sees it.
+struct CommandRun {
+  std::string_view name;
+  std::span<const ArgSpec> args;
+  Runs runs;
+  std::function<Outcome(const Args&)> body;
+};
+
+// Numbers the call, then checks and runs it now or on `tasks`; the body's
+// outcome (or the argument rejection) answers the call.
+void run_command(CommandRun command, Call call, TaskPool& tasks);
 
 std::string not_found_text(const std::string& name);
 

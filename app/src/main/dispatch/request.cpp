@@ -1,6 +1,5 @@
 #include "dispatch/request.h"
 
-#include "dispatch/command_table.h"
 #include "dispatch/json_reader.h"
 
 namespace qb {
@@ -19,37 +18,34 @@ std::string unreadable_args_text(std::string_view command, const JsonFault& faul
   return "invalid args for command `" + std::string(command) + "`: " + describe_problem(problem);
 }
 
-bool inside_free_argument(std::string_view command, const std::vector<std::string>& where, std::size_t args_depth) {
-  // The argument's own key, then at least the key of an object inside it.
-  if (where.size() < args_depth + 2 || (args_depth > 0 && where.front() != "args")) return false;
-  const CommandSpec* spec = find_command(command);
-  if (!spec) return false;
-  for (const ArgSpec& arg : spec->args)
-    if (arg.key == where[args_depth]) return arg.type == ArgType::Any;
-  return false;
-}
-
 namespace {
+
+// Whether a place in a text (`JsonFault::where`, with the arguments object
+// at `args_depth`) lies inside an object within a free argument.
+bool inside_free_argument(IsFreeArgument free, std::string_view command, const std::vector<std::string>& where,
+                          std::size_t args_depth) {
+  // The argument's own key, then at least the key of an object inside it.
+  if (!free || where.size() < args_depth + 2 || (args_depth > 0 && where.front() != "args")) return false;
+  return free(command, where[args_depth]);
+}
 
 // One SAX pass of `handler` over the text; false when the parse stopped.
 bool sax_read(std::string_view text, StrictDomHandler& handler, JsonPosition& position) {
-  const CountingIterator first(text.data(), &position);
-  const CountingIterator last(text.data() + text.size(), nullptr);
-  return Json::sax_parse(first, last, &handler) && !handler.failed();
+  return sax_parse_counted(text, handler, position) && !handler.failed();
 }
 
-bool all_inside_free_arguments(std::string_view command, const std::vector<std::vector<std::string>>& places,
-                               std::size_t args_depth) {
+bool all_inside_free_arguments(IsFreeArgument free, std::string_view command,
+                               const std::vector<std::vector<std::string>>& places, std::size_t args_depth) {
   for (const auto& where : places)
-    if (!inside_free_argument(command, where, args_depth)) return false;
+    if (!inside_free_argument(free, command, where, args_depth)) return false;
   return true;
 }
 
 }  // namespace
 
-StrictJson read_args_text(std::string_view command, std::string_view text) {
+StrictJson read_args_text(std::string_view command, std::string_view text, IsFreeArgument free) {
   StrictJson strict = parse_json_strict(text);
-  if (strict.value || strict.kind != JsonProblemKind::DuplicateKey || !inside_free_argument(command, strict.where, 0))
+  if (strict.value || strict.kind != JsonProblemKind::DuplicateKey || !inside_free_argument(free, command, strict.where, 0))
     return strict;
   // A repeated key inside a value the command reads key by key spoils only
   // the object that holds it, as long as every repeat is of that kind.
@@ -60,19 +56,19 @@ StrictJson read_args_text(std::string_view command, std::string_view text) {
   } catch (const std::exception&) {
     return strict;
   }
-  if (!all_inside_free_arguments(command, handler.spoiled_at(), 0)) return strict;
+  if (!all_inside_free_arguments(free, command, handler.spoiled_at(), 0)) return strict;
   StrictJson tolerant;
   tolerant.value = std::move(handler.root());
   return tolerant;
 }
 
-Request read_request(std::string_view text, std::string_view name_key) {
+Request read_request(std::string_view text, std::string_view name_key, IsFreeArgument free) {
   Request request;
   JsonPosition position;
   StrictDomHandler handler(position);
   bool read = false;
   try {
-    read = sax_read(text, handler, position);
+    read = sax_parse_counted(text, handler, position) && !handler.failed();
   } catch (const std::exception& e) {
     request.problem = JsonFault{{e.what(), position.line, position.column}, JsonProblemKind::Syntax, {}};
     return request;
@@ -83,12 +79,12 @@ Request read_request(std::string_view text, std::string_view name_key) {
     const Json& partial = handler.root();
     const auto name = partial.is_object() ? partial.find(name_key) : partial.end();
     if (name != partial.end() && name->is_string() &&
-        inside_free_argument(name->get<std::string>(), handler.fault().where, 1)) {
+        inside_free_argument(free, name->get<std::string>(), handler.fault().where, 1)) {
       JsonPosition again;
       StrictDomHandler tolerant(again, RepeatedKeys::SpoilObject);
       try {
         if (sax_read(text, tolerant, again) && tolerant.root().is_object() &&
-            all_inside_free_arguments(name->get<std::string>(), tolerant.spoiled_at(), 1)) {
+            all_inside_free_arguments(free, name->get<std::string>(), tolerant.spoiled_at(), 1)) {
           Json& message = tolerant.root();
           request.name = name->get<std::string>();
           auto args = message.find("args");

@@ -20,19 +20,19 @@ struct Request {
   std::optional<JsonFault> problem;
 };
 
-// Reads {NAME_KEY: "name", "args": {...}}; other members are ignored.
-Request read_request(std::string_view text, std::string_view name_key);
-
-// Whether a place in a text (`JsonFault::where`, with the arguments object
-// at `args_depth`) lies inside an object within an argument the command
-// reads key by key (type Any: set_prefs's `patch`). A key given twice there
+// Whether the command reads its argument `key` key by key (set_prefs's
+// `patch`). A key given twice inside an object within such an argument
 // spoils only the object that holds it, which the command then ignores, so
-// one bad part of a patch does not cost the others.
-bool inside_free_argument(std::string_view command, const std::vector<std::string>& where, std::size_t args_depth);
+// one bad part of a patch does not cost the others. The command table
+// answers it; the reader knows no commands.
+using IsFreeArgument = bool (*)(std::string_view command, std::string_view key);
+
+// Reads {NAME_KEY: "name", "args": {...}}; other members are ignored.
+Request read_request(std::string_view text, std::string_view name_key, IsFreeArgument free = nullptr);
 
 // Reads a bare arguments text of `command` by the same rules as the
 // arguments of a call.
-StrictJson read_args_text(std::string_view command, std::string_view text);
+StrictJson read_args_text(std::string_view command, std::string_view text, IsFreeArgument free = nullptr);
 
 // "invalid args `KEY` for command `NAME`: DETAIL", the one wording of every
 // argument rejection.

@@ -109,12 +109,10 @@ inline constexpr std::string_view kRelayScriptTemplate = R"JS((() => {
   doc.addEventListener("quillbay:call", (event) => {
     const text = event.detail;
     if (typeof text !== "string") return;
-    let id;
-    try {
-      id = Number(JSON.parse(text).id);
-    } catch {
-      return;
-    }
+    // The page's world writes the id first, so it is read from the head of
+    // the text: a call may carry a whole project, parsed once, by the host.
+    const head = /^\{"id":(\d{1,16}),/.exec(text);
+    const id = head ? Number(head[1]) : NaN;
     if (!Number.isSafeInteger(id)) return;
     handler.postMessage(key + text).then(
       (reply) => answer(id, String(reply)),

@@ -1,7 +1,7 @@
-// The program: reads the launch switches, queues the launch paths, makes the
-// run's session token, builds the compiled-in configuration on a start-up
-// thread and runs the GTK event loop, which creates the main window hidden
-// and runs setup.
+// The program: reads the launch switches, queues the launch paths, builds
+// the compiled-in configuration on a start-up thread and runs the GTK event
+// loop, which creates the main window hidden and runs setup (the state, with
+// the run's session token, and the menu).
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -17,19 +17,18 @@
 #include "app.h"
 #include "app_config.h"
 #include "close_flow.h"
+#include "file_size_signal.h"
 #include "frontend.h"
-#include "gallery_dir.h"
 #include "launch_flags.h"
 #include "menu_bar.h"
 #include "pending_opens.h"
 #include "permissions.h"
-#include "shell.h"
+#include "window.h"
 
 namespace {
 
 struct Startup {
   qb::LaunchFlags flags;
-  std::string session_token;
   qb::App* app = nullptr;
   qb::GtkShell* shell = nullptr;
   bool set_up = false;
@@ -80,10 +79,8 @@ bool session_bus_answers() {
 }
 
 void setup_app(Startup& start) {
-  qb::set_gallery_dir(qb::find_gallery_dir());
   // The warm-up of the sample catalogue starts here once the catalogue exists.
-  if (!qb::init_app_state(*start.app, start.flags)) fail_start("the configuration folder cannot be made");
-  start.app->state.session_token = start.session_token;
+  if (!qb::init_app_state(start.app->state, start.flags)) fail_start("the configuration folder cannot be made");
   auto menu = qb::build_menu_bar(*start.app, start.shell->window(), start.shell->menu_slot(), start.shell->web_view());
   *start.app->state.menu_handles.lock() = std::move(menu);
   start.shell->place_main_window();
@@ -122,10 +119,10 @@ gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoin
 }  // namespace
 
 int main(int argc, char** argv) {
+  qb::ignore_file_size_signal();
   Startup start;
   start.flags = qb::parse_launch_flags(std::vector<std::string>(argv, argv + argc));
   qb::queue_launch_paths(start.flags.args);
-  start.session_token = qb::make_session_token();
 
   const bool has_bus = session_bus_answers();
   const bool unique = !qb::is_test_run(start.flags) && has_bus;

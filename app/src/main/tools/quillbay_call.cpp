@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app.h"
-#include "dispatch/command_table.h"
+#include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/request.h"
-#include "gallery_dir.h"
+#include "file_size_signal.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int run_lines(qb::App& app) {
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     qb::Json out = qb::Json::object();
-    qb::Request request = qb::read_request(line, "cmd");
+    qb::Request request = qb::read_request(line, "cmd", qb::is_free_argument);
     if (request.problem && (request.name.empty() || request.problem->kind == qb::JsonProblemKind::Syntax)) {
       out["error"] = "each line must be {\"cmd\": NAME, \"args\": {...}}";
     } else if (request.problem) {
@@ -70,6 +70,7 @@ int run_lines(qb::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qb::ignore_file_size_signal();
   std::vector<std::string> switches{argv[0]};
   std::vector<std::string> rest;
   bool lines = false;
@@ -90,14 +91,13 @@ int main(int argc, char** argv) {
   }
 
   qb::App app;
-  qb::set_gallery_dir(qb::find_gallery_dir());
-  qb::init_app_state(app, qb::parse_launch_flags(switches));
+  qb::init_app_state(app.state, qb::parse_launch_flags(switches));
 
   if (lines) return run_lines(app);
 
   qb::Json args = qb::Json::object();
   if (rest.size() > 1) {
-    qb::StrictJson read = qb::read_args_text(rest[0], rest[1]);
+    qb::StrictJson read = qb::read_args_text(rest[0], rest[1], qb::is_free_argument);
     if (!read.value && read.kind == qb::JsonProblemKind::Syntax) {
       std::cerr << "JSON-ARGS is not valid JSON\n";
       return 2;
