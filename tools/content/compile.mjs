@@ -3,8 +3,11 @@
 // documents the program embeds: samples.json, starters.json, help.json,
 // help-design.json and help-effects.json. Fails, writing nothing, when any
 // rule of the content is broken, with one line per problem naming the file.
+// With --gallery-out it also checks the template gallery (gallery/, or the
+// folder --gallery names) and lays out the folder the program reads there.
 //
 //   node tools/content/compile.mjs OUTDIR [--source DIR] [--allow-missing]
+//                                  [--gallery-out DIR [--gallery DIR]]
 //
 // --allow-missing lets Help topics that are not written yet be left out.
 import { mkdirSync, readFileSync, writeFileSync, renameSync } from "node:fs";
@@ -13,6 +16,7 @@ import { fileURLToPath } from "node:url";
 import { readTree, readFiles, place } from "./read.mjs";
 import { buildTopic, buildSamples, checkHelp, checkFiles } from "./rules.mjs";
 import { GROUPS } from "./plan.mjs";
+import { GALLERY_SOURCE, readGallery, writeGallery } from "./gallery.mjs";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const SOURCE = join(HERE, "..", "..", "app", "core", "content");
@@ -85,18 +89,23 @@ export function writeDocuments(documents, outDir) {
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   const args = process.argv.slice(2);
   const allowMissing = args.includes("--allow-missing");
-  const s = args.indexOf("--source");
-  const source = s >= 0 ? args[s + 1] : SOURCE;
-  const outDir = args.find((a, i) => !a.startsWith("--") && args[i - 1] !== "--source");
+  const valued = ["--source", "--gallery", "--gallery-out"];
+  const option = (name) => (args.includes(name) ? args[args.indexOf(name) + 1] : undefined);
+  const source = option("--source") ?? SOURCE;
+  const outDir = args.find((a, i) => !a.startsWith("--") && !valued.includes(args[i - 1]));
+  const galleryOut = option("--gallery-out");
   if (!outDir) {
-    console.error("usage: node tools/content/compile.mjs OUTDIR [--source DIR] [--allow-missing]");
+    console.error("usage: node tools/content/compile.mjs OUTDIR [--source DIR] [--allow-missing] [--gallery-out DIR [--gallery DIR]]");
     process.exit(2);
   }
   const { documents, problems } = compile(source, { allowMissing });
+  const gallery = galleryOut ? readGallery(option("--gallery") ?? GALLERY_SOURCE) : null;
+  if (gallery) problems.push(...gallery.problems);
   if (problems.length) {
     for (const p of problems) console.error(p);
     console.error(`content: ${problems.length} problem${problems.length === 1 ? "" : "s"}, nothing written`);
     process.exit(1);
   }
   writeDocuments(documents, outDir);
+  if (gallery) writeGallery(gallery, galleryOut);
 }

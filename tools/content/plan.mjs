@@ -110,3 +110,20 @@ export const OBSOLETE_TAGS = ["acronym", "applet", "basefont", "bgsound", "big",
   "noframes", "plaintext", "rb", "rtc", "spacer", "strike", "tt", "xmp"];
 
 export const AT_RULE_BLOCKS = ["@media", "@supports", "@container", "@layer", "@keyframes"];
+
+// The template gallery: its categories in the order of the gallery's chips,
+// how many templates it holds at least, the feature tests a template may
+// need (each one this WebKit passes; the renderer asks the engine again),
+// and the sizes of the rendered pictures.
+export const GALLERY = {
+  categories: ["fun", "professional", "industrial", "creative", "science", "effects"],
+  minimum: 42,
+  perCategory: 7,
+  needs: [
+    "(display: flex)", "(display: grid)", "(gap: 1rem)", "(aspect-ratio: 1)", "selector(:hover)", "selector(:has(a))",
+    "(animation-name: flicker)", "(animation-timing-function: steps(10))", "(backdrop-filter: blur(4px))",
+    "(-webkit-background-clip: text)", "(transform-style: preserve-3d)", "(filter: blur(8px))", "(mix-blend-mode: screen)",
+  ],
+  thumb: { width: 160, height: 100 },
+  preview: { width: 800, height: 500 },
+};
