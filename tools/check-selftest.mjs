@@ -70,6 +70,23 @@ function checkMeasure(kind) {
   if (errors.length > 0) problems.push(`${errors.length} page errors`);
 }
 
+// The error-log row leaves the lines it sent beside errors.log; each must be
+// one whole entry on its own lines.
+function checkErrorLog() {
+  try {
+    const folder = dirname(path);
+    const sent = JSON.parse(readFileSync(`${folder}/selftest-error-lines.json`, "utf8"));
+    const text = readFileSync(`${folder}/errors.log`, "utf8");
+    if (!Array.isArray(sent) || sent.length === 0) throw new Error("the row left no lines");
+    for (const line of sent) {
+      const at = text.indexOf(`${line}\n`);
+      if (at < 0 || (at > 0 && text[at - 1] !== "\n")) throw new Error(`errors.log lacks the entry: ${line.slice(0, 80)}`);
+    }
+  } catch (error) {
+    problems.push(`errors.log: ${error.message}`);
+  }
+}
+
 function checkFull() {
   const catalogue = lines("selftest-names.txt");
   const named = new Set(catalogue);

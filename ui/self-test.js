@@ -10,7 +10,7 @@ import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
-import { renameTests as changeNameTests } from "./tests/rename-tests.js";
+import { renameTests as renamePageTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
 import { coreTests } from "./tests/core-tests.js";
 import { MEASURES } from "./tests/measures.js";
@@ -104,7 +104,7 @@ export async function run(ctx) {
       await editorTests(h);
       await commandsTests(h);
       await flowsTests(h);
-      await changeNameTests(h);
+      await renamePageTests(h);
       if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);
 
       await coreTests(h);

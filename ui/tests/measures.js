@@ -112,7 +112,7 @@ async function huge(h, results) {
     ["perf huge state.update only", (i) => view.state.update(digit(i)), true],
     ["perf huge preview.onKey", () => preview.onKey(tab), true],
     ["perf huge updateHeader", () => preview.updateHeader(), true],
-    ["perf huge unfinishedTagAt", () => E.unfinishedTagAt(view.state, at), false],
+    ["perf huge unfinishedTagAt", () => E.unfinishedTagAt(view.state.doc, at), false],
     ["perf huge doc toString", () => view.state.doc.toString(), false],
     ["perf huge view.measure", () => view.measure(), false],
   ];
