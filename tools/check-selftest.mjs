@@ -121,23 +121,6 @@ function checkFull() {
   if (skipped.length > 0 || (report.skipped ?? 0) !== 0) problems.push(`skipped: ${skipped.map((r) => r.name).join(" | ")}`);
 }
 
-// The error-log row leaves the lines it sent beside errors.log; each must be
-// one whole entry on its own lines there.
-function checkErrorLog() {
-  try {
-    const folder = dirname(path);
-    const sent = JSON.parse(readFileSync(`${folder}/selftest-error-lines.json`, "utf8"));
-    const text = readFileSync(`${folder}/errors.log`, "utf8");
-    if (!Array.isArray(sent) || sent.length === 0) throw new Error("the row left no lines");
-    for (const line of sent) {
-      const at = text.indexOf(`${line}\n`);
-      if (at < 0 || (at > 0 && text[at - 1] !== "\n")) throw new Error(`errors.log lacks the entry: ${line.slice(0, 80)}`);
-    }
-  } catch (error) {
-    problems.push(`errors.log: ${error.message}`);
-  }
-}
-
 if (Object.hasOwn(MEASURE_ROWS, look)) {
   checkMeasure(look);
   if (!strict) {
