@@ -12,6 +12,7 @@ import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
 import { renameTests as renamePageTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
+import { helpTests } from "./tests/help-tests.js";
 import { coreTests } from "./tests/core-tests.js";
 import { MEASURES } from "./tests/measures.js";
 
@@ -106,6 +107,7 @@ export async function run(ctx) {
       await flowsTests(h);
       await renamePageTests(h);
       if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);
+      await helpTests(h);
 
       await coreTests(h);
       for (const module of MODULES) await runModule(module, h, results, filter);
