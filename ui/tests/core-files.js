@@ -165,7 +165,7 @@ export async function filesTests(h) {
     const site = await disk([["about.html", page("About")], ["index.html", page("Home")], ["style.css", "h1 {}\n"], ["notes.txt", "n\n"]]);
     await invoke("test_queue_open", { paths: [site.folder] });
     await until(() => S.tabs.length === 3, () => `three tabs (${tabNames()})`);
-    eq(tabNames(), "about.html index.html style.css", "tabs");
+    eq(S.tabs.map((tab) => tab.name).sort().join(" "), "about.html index.html style.css", "tabs");
     eq(activeTab()?.name, "index.html", "active");
     assert(!h.isDialogOpen(), "a dialog opened");
     await pageShows(h, "h1", "Home");
@@ -286,6 +286,8 @@ export async function filesTests(h) {
   });
 
   await t("moving the folder away keeps the text and offers Save it somewhere new", async () => {
+    // An earlier test may have made a Rescued folder of its own.
+    await invoke("test_delete_tree", { path: `${parent}/Rescued` });
     const saved = await openDisk([["index.html", page("Moved")]]);
     typeAfter("<h1>Moved", " kept");
     await invoke("test_move", { from: saved.folder, to: `${saved.folder}-moved` });
@@ -307,7 +309,7 @@ export async function filesTests(h) {
     const saved = await openDisk([["index.html", page("Home")]]);
     const adding = flows.addFileFlow();
     await waitDialog("Make a new file");
-    setField("input", "planets");
+    setField("#dlg-file", "planets");
     await h.clickOn("Make the file");
     await adding;
     await until(() => activeTab()?.name === "planets.html", "planets.html to open");

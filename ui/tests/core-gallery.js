@@ -315,7 +315,7 @@ export async function galleryTests(h) {
     const project = await sample("space-club");
     let adding = flows.addFileFlow();
     await waitDialog("Make a new file");
-    setField("input", "My Moon");
+    setField("#dlg-file", "My Moon");
     await until(() => dialogText().includes("my-moon.html"), "my-moon.html in the dialog");
     await h.clickOn("Make the file");
     await adding;
@@ -326,7 +326,7 @@ export async function galleryTests(h) {
     adding = flows.addFileFlow();
     await waitDialog("Make a new file");
     dialogRoot().querySelector('[data-chip="style"]').click();
-    setField("input", "extra");
+    setField("#dlg-file", "extra");
     await h.clickOn("Make the file");
     await adding;
     await until(() => activeTab()?.name === "extra.css", "extra.css to open");
@@ -341,7 +341,7 @@ export async function galleryTests(h) {
     await flows.__openList([saved.paths[0]]);
     const adding = flows.addFileFlow();
     await waitDialog("Make a new file");
-    setField("input", "a");
+    setField("#dlg-file", "a");
     await until(() => dialogText().includes("You already have a file called a.html."), "the taken-name reason");
     const make = [...dialogRoot().querySelectorAll("button")].find((b) => b.textContent.includes("Make the file"));
     assert(make?.disabled, "Make the file is not disabled");
@@ -391,6 +391,7 @@ export async function galleryTests(h) {
     const saving = flows.saveFlow();
     await waitDialog("Save your project");
     setField("#dlg-name", "Taken");
+    await h.clickOn("Save my project");
     await until(() => dialogText().includes("You already have a folder called Taken here. Pick another name."), "the taken-folder line");
     eq(JSON.stringify(await invoke("test_list_folder", { path: `${parent}/Taken` })), JSON.stringify(["keep.txt"]), "Taken");
     click("Cancel");
@@ -500,7 +501,7 @@ export async function galleryTests(h) {
     const adding = flows.addFileFlow();
     await waitDialog("Make a new file");
     dialogRoot().querySelector('[data-chip="style"]').click();
-    setField("input", "look");
+    setField("#dlg-file", "look");
     await h.clickOn("Make the file");
     await adding;
     await until(() => activeTab()?.name === "look.css", "look.css to open");

@@ -158,7 +158,7 @@ export async function helpTests(h) {
     }
     const adding = flows.addFileFlow();
     await waitDialog("Make a new file");
-    setField("input", "second");
+    setField("#dlg-file", "second");
     await h.clickOn("Make the file");
     await adding;
     await until(() => activeTab()?.name === "second.html", "second.html");
@@ -323,7 +323,8 @@ export async function helpTests(h) {
       const at = view.state.doc.length;
       view.dispatch({ selection: { anchor: at } });
       const handlers = view.state.facet(h.E.EditorView.inputHandler);
-      const taken = handlers.some((handler) => handler(S.ed.view, at, at, ">", () => view.state.update({ changes: { from: at, insert: ">" } })));
+      const insert = () => view.state.update({ changes: { from: at, insert: ">" }, selection: { anchor: at + 1 }, userEvent: "input.type" });
+      const taken = handlers.some((handler) => handler(S.ed.view, at, at, ">", insert));
       if (!taken) view.dispatch({ changes: { from: at, insert: ">" }, selection: { anchor: at + 1 }, userEvent: "input.type" });
     };
     typeKey();
@@ -342,20 +343,23 @@ export async function helpTests(h) {
   });
 
   await t("E9: Tidy fixes indents in one undo step, and leaves <pre> alone", async () => {
-    const messy = "<div>\n<p>x</p>\n</div>\n<pre>\n  a\n      b\n</pre>\n";
+    const messy = page("Tidy", "<div>\n<p>x</p>\n</div>\n<pre>\n  a\n      b\n</pre>\n");
     await openContent("Tidy", [["index.html", messy]]);
     h.runCommand("tidy");
-    await until(() => /\n {4,6}<p>x<\/p>/.test(doc()) || /\n  <p>x<\/p>/.test(doc()), () => `an indented paragraph (${JSON.stringify(doc())})`);
+    await until(() => doc() !== messy, "Tidy to change the text");
     assert(/\n {4,6}<p>x<\/p>/.test(doc()), `the paragraph's indent: ${JSON.stringify(doc())}`);
     assert(doc().includes("<pre>\n  a\n      b\n</pre>"), "the <pre> lines changed");
     undo();
     eq(doc(), messy, "after one undo");
     h.runCommand("tidy");
+    await until(() => doc() !== messy, "Tidy again");
     const tidy = doc();
-    const depth = h.E.undoDepth?.(view.state);
     h.runCommand("tidy");
+    await wait(50);
     eq(doc(), tidy, "a second Tidy");
-    if (depth !== undefined) eq(h.E.undoDepth(view.state), depth, "undo steps");
+    // A second Tidy that added a step would leave this undo on the tidy text.
+    undo();
+    eq(doc(), messy, "one undo after two Tidies");
   });
 
   await t("E10: a dropped folder opens its files, a dropped page and a dropped text file open", async () => {
