@@ -105,9 +105,9 @@ function checkFull() {
   for (const row of rows) {
     if (row.ok) continue;
     const line = `${row.name}: ${row.error}`;
-    if (named.has(row.name)) console.log(`  not passing yet: ${line}`);
-    else if (strict) problems.push(`FAILED ${line}`);
-    else if (!mustPass.has(row.name)) console.log(`  FAILED ${line}`);
+    // Rows outside the catalogue belong to parts that have landed: they pass.
+    if (named.has(row.name) && !mustPass.has(row.name)) console.log(`  not passing yet: ${line}`);
+    else if (!mustPass.has(row.name)) problems.push(`FAILED ${line}`);
   }
   console.log(`self-test (${look}): ${passing} of the ${catalogue.length} catalogue tests pass; ${report.passed} passed, ${report.failed} failed in all`);
 
