@@ -10,6 +10,7 @@ import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
+import { helpTests } from "./tests/help-tests.js";
 import { renameTests as renamePageTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
 import { coreTests } from "./tests/core-tests.js";

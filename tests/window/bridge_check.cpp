@@ -16,6 +16,8 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "app.h"
@@ -135,6 +138,7 @@ struct Check {
   fs::path folder;
   std::string check_script;
   std::string probe_page;
+  fs::path probe_file;  // the probe page on disk, streamed as a file body
   qb::App* app = nullptr;
   qb::GtkShell* shell = nullptr;
   int status = 1;
@@ -274,6 +278,8 @@ int main(int argc, char** argv) {
   const std::string folder = fs::canonical(check.folder).string();
   check.check_script = replaced(kCheckScript, "@WITNESS@", folder + "/witness.txt");
   check.probe_page = replaced(kProbePage, "@FOLDER@", folder);
+  check.probe_file = qb::temp_dir() / ("quillbay-bridge-probe-" + std::to_string(::getpid()) + ".html");
+  std::ofstream(check.probe_file, std::ios::binary) << check.probe_page;
   const auto before = snapshot(check.folder);
 
   auto* app = new qb::App();
@@ -287,8 +293,16 @@ int main(int argc, char** argv) {
     if (request.path == "/check.js") return answer(check.check_script, "text/javascript", false);
     return answer(kCheckPage, "text/html", true);
   };
+  // The probe comes as an opened file, the way the preview streams a
+  // learner's large files.
   options.preview_scheme.answer = [&check](const qb::SchemeRequest&) {
-    return answer(check.probe_page, "text/html", false);
+    qb::SchemeAnswer out;
+    out.headers = {{"Content-Type", "text/html"}};
+    const int fd = ::open(check.probe_file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat meta {};
+    if (fd < 0 || ::fstat(fd, &meta) != 0) throw std::runtime_error("the probe page cannot be read");
+    out.body = qb::FileBody{fd, static_cast<std::uint64_t>(meta.st_size)};
+    return out;
   };
   auto* shell = new qb::GtkShell(*app, gtk_app, options);
   app->platform = shell;
@@ -313,6 +327,7 @@ int main(int argc, char** argv) {
     check.status = 1;
   }
   fs::remove_all(check.folder);
+  fs::remove(check.probe_file);
   std::printf("bridge check: %s\n", check.status == 0 ? "passed" : "FAILED");
   std::fflush(stdout);
   std::fflush(stderr);

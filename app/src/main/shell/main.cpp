@@ -19,6 +19,7 @@
 #include "close_flow.h"
 #include "file_size_signal.h"
 #include "frontend.h"
+#include "commands/content_catalogue.h"
 #include "launch_flags.h"
 #include "menu_bar.h"
 #include "pending_opens.h"
@@ -79,8 +80,10 @@ bool session_bus_answers() {
 }
 
 void setup_app(Startup& start) {
-  // The warm-up of the sample catalogue starts here once the catalogue exists.
   if (!qb::init_app_state(start.app->state, start.flags)) fail_start("the configuration folder cannot be made");
+  // The gallery folder is known now: the sample catalogue is built on a
+  // thread of its own, so the New dialog's first `samples` finds it ready.
+  qb::warm_up_catalogue(start.app->state.gallery_dir);
   auto menu = qb::build_menu_bar(*start.app, start.shell->window(), start.shell->menu_slot(), start.shell->web_view());
   *start.app->state.menu_handles.lock() = std::move(menu);
   start.shell->place_main_window();
