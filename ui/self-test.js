@@ -106,6 +106,7 @@ export async function run(ctx) {
       await commandsTests(h);
       await flowsTests(h);
       await renamePageTests(h);
+      await helpTests(h);
       if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);
 
       await coreTests(h);
