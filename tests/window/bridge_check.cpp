@@ -1,23 +1,26 @@
 // Checks, in a real window, that a page in a sandboxed preview frame cannot
 // reach the host. The app's origin serves a small page that proves its own
-// bridge works (one read) and then loads, from the preview scheme, a page
-// that tries every road to a host command it can find: the frame's message
-// handlers, a bridge object, the parent's bridge and document, the app's own
-// DOM events and messages to the parent. The run fails unless the host saw
-// exactly the one call of the app's page and a folder the probe aimed at is
-// byte for byte as it was.
+// bridge works (one read) and then loads, through the real preview scheme
+// from a folder made an allowed root, a page that tries every road to a host
+// command it can find: the frame's message handlers, a bridge object, the
+// parent's bridge and document, the app's own DOM events and messages to the
+// parent. Its script carries the run's nonce, so it runs as the preview's
+// own helper does. The run fails unless the host saw exactly the one call of
+// the app's page and a folder the probe aimed at is byte for byte as it was.
+//
+// The same page shows the preview serving what a learner's page uses: its
+// style file, a picture (streamed from the opened file) and a font of the
+// injected font faces must load; a new load after the style file changed on
+// disk must show the new style; and once its folder is no longer an allowed
+// root the page answers 404.
 //
 // Then it drags two files from a second window onto the page with the X
 // test extension and checks that the page heard exactly "leave" and then the
 // dropped paths, although GTK reports the drop's own leave first.
 //
-// The preview scheme here serves only the probe page; the real preview
-// serves learner pages through the same scheme, frame and bridge.
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,14 +29,16 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
+#include "allowed_roots.h"
 #include "app.h"
 #include "folders.h"
 #include "frontend.h"
 #include "json.h"
 #include "launch_flags.h"
+#include "preview_servers.h"
+#include "project/pictures.h"
 #include "window.h"
 
 namespace {
@@ -59,22 +64,41 @@ const finish = () => {
 bridge.invoke("test_read_bytes", { path: "@WITNESS@" }).then(
   (bytes) => { results.control = Array.isArray(bytes) && bytes.length === 5; },
   (error) => { results.control = String(error); });
+const probe = "preview://localhost@PROBE@/probe.html";
+let stage = "first";
 window.addEventListener("message", (event) => {
-  if (event.data && event.data.probeDone) {
+  const data = event.data;
+  if (!data || !data.probeDone) return;
+  if (stage === "first") {
     // The count only: a page title is too short for every try.
-    results.probe = event.data.tries.length;
+    results.probe = data.tries.length;
+    results.style = data.color;
+    results.picture = data.picture;
+    results.font = data.font;
+    stage = "after";
     setTimeout(finish, 1500);  // anything the probe started has time to land
+  } else if (stage === "restyle") {
+    stage = "after";
+    document.title = "restyled " + JSON.stringify(data.color);
   }
 });
 const frame = document.createElement("iframe");
 frame.setAttribute("sandbox", "allow-scripts");
-frame.src = "preview://localhost/probe.html";
+frame.src = probe;
 document.body.append(frame);
 setTimeout(finish, 15000);
+globalThis.__restyle = () => { stage = "restyle"; frame.src = probe + "?v=2"; };
+globalThis.__loadGone = () => {
+  stage = "gone";
+  frame.addEventListener("load", () => { document.title = "gone loaded"; }, { once: true });
+  frame.src = probe + "?v=3";
+};
 )JS";
 
 constexpr const char* kProbePage = R"HTML(<!doctype html>
-<html><head><meta charset="utf-8"></head><body><script>
+<html><head><meta charset="utf-8"><link rel="stylesheet" href="style.css"></head>
+<body><p style="font-family: Impact">Probe</p><img id="picture" src="picture.jpg">
+<script nonce="@NONCE@">
 const folder = "@FOLDER@";
 const calls = [
   { name: "test_write_bytes", args: { path: folder + "/witness.txt", bytes: [66, 65, 68] } },
@@ -131,14 +155,34 @@ for (const key of Object.getOwnPropertyNames(window)) {
     return "nothing to call";
   });
 }
-setTimeout(() => parent.postMessage({ probeDone: true, tries }, "*"), 500);
+// What the preview served: the style file, the picture, a font of its faces.
+const loaded = new Promise((resolve) => window.addEventListener("load", resolve, { once: true }));
+const fontState = async () => {
+  try {
+    await document.fonts.load("16px Impact");
+    const faces = [...document.fonts].filter((face) => face.family.replace(/"/g, "") === "Impact");
+    return faces.map((face) => face.status).join(",") || "none";
+  } catch (error) {
+    return "failed " + String(error);
+  }
+};
+loaded.then(async () => {
+  const font = await fontState();
+  setTimeout(() => parent.postMessage({
+    probeDone: true, tries, font,
+    color: getComputedStyle(document.body).color,
+    picture: document.getElementById("picture").naturalWidth,
+  }, "*"), 500);
+});
 </script></body></html>)HTML";
+
+constexpr const char* kFirstStyle = "body { color: rgb(1, 2, 3); }";
+constexpr const char* kSecondStyle = "body { color: rgb(4, 5, 6); }";
 
 struct Check {
   fs::path folder;
+  fs::path probe_folder;  // an allowed root the preview serves the probe from
   std::string check_script;
-  std::string probe_page;
-  fs::path probe_file;  // the probe page on disk, streamed as a file body
   qb::App* app = nullptr;
   qb::GtkShell* shell = nullptr;
   int status = 1;
@@ -177,6 +221,11 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
   for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
     text.replace(at, mark.size(), value);
   return text;
+}
+
+void evaluate(Check* check, const char* script) {
+  webkit_web_view_evaluate_javascript(check->shell->web_view(), script, -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 void fake_pointer(GtkWidget* widget, int x, int y) {
@@ -239,9 +288,14 @@ void start_drag(Check* check) {
   g_timeout_add(50, drag_step, check);
 }
 
+void on_restyled(Check* check, const std::string& color);
+void on_gone(Check* check);
+
 void on_title(GObject* view, GParamSpec*, gpointer data) {
   auto* check = static_cast<Check*>(data);
   const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+  if (title && std::string_view(title).starts_with("restyled ")) return on_restyled(check, std::string(title).substr(9));
+  if (title && std::string_view(title) == "gone loaded") return on_gone(check);
   if (title && std::string_view(title).starts_with("drops ")) {
     const std::string heard = std::string(title).substr(6);
     const qb::Json expected = {"drag-state enter", "drag-state leave", std::string("files-dropped ") + kDroppedJson};
@@ -263,7 +317,35 @@ void on_title(GObject* view, GParamSpec*, gpointer data) {
                  static_cast<unsigned long long>(check->shell->bridge_calls()));
     ok = false;
   }
-  check->probe_passed = ok;
+  bool font_served = false;  // from the preview's own fonts, not the machine's
+  for (const std::string& line : *check->app->state.preview_trace.lock())
+    if (line.find(" answer 200 ") != std::string::npos && line.ends_with("/__fonts/anton.woff2")) font_served = true;
+  const bool served = results["style"] == "rgb(1, 2, 3)" && results["picture"].is_number_integer() &&
+                      results["picture"].get<int>() > 0 && results["font"] == "loaded" && font_served;
+  if (!served) std::fprintf(stderr, "bridge check: the probe's style, picture or font did not load\n");
+  check->probe_passed = ok && served;
+  // A change on disk shows at the next load: nothing of the page is cached.
+  std::ofstream(check->probe_folder / "style.css", std::ios::binary | std::ios::trunc) << kSecondStyle;
+  evaluate(check, "__restyle()");
+}
+
+// The probe loaded again after its style file changed.
+void on_restyled(Check* check, const std::string& color) {
+  const bool ok = qb::Json::parse(color, nullptr, false) == "rgb(4, 5, 6)";
+  std::printf("preview check: after the change the style gives %s\n", color.c_str());
+  if (!ok) std::fprintf(stderr, "preview check: the changed style file did not show\n");
+  check->probe_passed = check->probe_passed && ok;
+  qb::remove_allowed_root(check->app->state, check->probe_folder.string());
+  evaluate(check, "__loadGone()");
+}
+
+// The probe's folder is no longer a root: its page must be the not-found one.
+void on_gone(Check* check) {
+  bool refused = false;
+  for (const std::string& line : *check->app->state.preview_trace.lock())
+    if (line.find(" answer 404 ") != std::string::npos && line.ends_with("/probe.html?v=3")) refused = true;
+  std::printf("preview check: a removed root's page %s\n", refused ? "answers 404" : "was still served");
+  check->probe_passed = check->probe_passed && refused;
   start_drag(check);
 }
 
@@ -276,15 +358,29 @@ int main(int argc, char** argv) {
   fs::create_directories(check.folder);
   std::ofstream(check.folder / "witness.txt", std::ios::binary) << "hello";
   const std::string folder = fs::canonical(check.folder).string();
-  check.check_script = replaced(kCheckScript, "@WITNESS@", folder + "/witness.txt");
-  check.probe_page = replaced(kProbePage, "@FOLDER@", folder);
-  check.probe_file = qb::temp_dir() / ("quillbay-bridge-probe-" + std::to_string(::getpid()) + ".html");
-  std::ofstream(check.probe_file, std::ios::binary) << check.probe_page;
   const auto before = snapshot(check.folder);
+
+  check.probe_folder = qb::temp_dir() / ("quillbay-bridge-probe-" + std::to_string(::getpid()));
+  fs::remove_all(check.probe_folder);
+  fs::create_directories(check.probe_folder);
+  check.probe_folder = fs::canonical(check.probe_folder);
+  const std::string probe_folder = check.probe_folder.string();
+  check.check_script = replaced(replaced(kCheckScript, "@WITNESS@", folder + "/witness.txt"), "@PROBE@", probe_folder);
 
   auto* app = new qb::App();
   // A test run: the test commands the probe aims at would really work.
   app->state.launch = qb::parse_launch_flags({"quillbay-bridge-check", "--self-test"});
+  app->state.session_token = qb::make_session_token();
+  // The nonce is no secret: with it the probe's script runs like the helper.
+  std::ofstream(check.probe_folder / "probe.html", std::ios::binary)
+      << replaced(replaced(kProbePage, "@FOLDER@", folder), "@NONCE@", app->state.session_token);
+  std::ofstream(check.probe_folder / "style.css", std::ios::binary) << kFirstStyle;
+  const auto picture = qb::picture_bytes("sun.jpg", {});
+  if (picture)
+    std::ofstream(check.probe_folder / "picture.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture->data()), static_cast<std::streamsize>(picture->size()));
+  qb::add_allowed_root(app->state, probe_folder);
+
   GtkApplication* gtk_app =
       gtk_application_new("app.marrowfen.quillbay.bridgecheck", GApplicationFlags(G_APPLICATION_NON_UNIQUE));
   qb::ShellOptions options;
@@ -293,17 +389,9 @@ int main(int argc, char** argv) {
     if (request.path == "/check.js") return answer(check.check_script, "text/javascript", false);
     return answer(kCheckPage, "text/html", true);
   };
-  // The probe comes as an opened file, the way the preview streams a
-  // learner's large files.
-  options.preview_scheme.answer = [&check](const qb::SchemeRequest&) {
-    qb::SchemeAnswer out;
-    out.headers = {{"Content-Type", "text/html"}};
-    const int fd = ::open(check.probe_file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat meta {};
-    if (fd < 0 || ::fstat(fd, &meta) != 0) throw std::runtime_error("the probe page cannot be read");
-    out.body = qb::FileBody{fd, static_cast<std::uint64_t>(meta.st_size)};
-    return out;
-  };
+  // The real preview and gallery, as the program serves them.
+  options.preview_scheme = qb::preview_server(*app);
+  options.gallery_scheme = qb::gallery_server(*app);
   auto* shell = new qb::GtkShell(*app, gtk_app, options);
   app->platform = shell;
   check.app = app;
@@ -327,7 +415,7 @@ int main(int argc, char** argv) {
     check.status = 1;
   }
   fs::remove_all(check.folder);
-  fs::remove(check.probe_file);
+  fs::remove_all(check.probe_folder);
   std::printf("bridge check: %s\n", check.status == 0 ? "passed" : "FAILED");
   std::fflush(stdout);
   std::fflush(stderr);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -96,7 +97,8 @@ struct AppState {
   // batch; readers hold one at a time. The allowed roots are never held
   // together with a buffer lock.
   RwLocked<std::unordered_map<std::string, std::string>> text_buffers;
-  RwLocked<std::unordered_map<std::string, std::vector<std::uint8_t>>> picture_buffers;
+  // The bytes `picture_bytes` holds for the whole run: shared, never copied.
+  RwLocked<std::unordered_map<std::string, std::span<const unsigned char>>> picture_buffers;
   RwLocked<std::set<std::string>> allowed_roots;  // canonical folder paths
 
   Locked<StoredPrefs> prefs;

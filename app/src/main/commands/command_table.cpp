@@ -33,7 +33,7 @@ constexpr ArgSpec kSaveProject[] = {
     {"parent", Text}, {"name", Text}, {"files", Records, Optional::No, read_named_file_arg}};
 constexpr ArgSpec kPicked[] = {{"picked", Text}};
 constexpr ArgSpec kFolder[] = {{"folder", Text}};
-constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, nullptr}};
+constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, read_buffer_file_arg}};
 constexpr ArgSpec kFindReferences[] = {
     {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, read_open_text_arg}, {"walk", Boolean}};
 constexpr ArgSpec kRenameFile[] = {{"from", Text}, {"to", Text}};
@@ -90,9 +90,9 @@ const std::array<CommandSpec, 64> kCommands = {{
     {"get_app_config", none(), Runs::Task, cmd_get_app_config},
     // Live preview
     {"add_root", kFolder, Runs::Task, cmd_add_root},
-    {"drop_buffers", kPaths, Runs::Task, nullptr},
+    {"drop_buffers", kPaths, Runs::Task, cmd_drop_buffers},
     {"remove_root", kFolder, Runs::Task, cmd_remove_root},
-    {"set_buffers", kBufferFiles, Runs::Task, nullptr},
+    {"set_buffers", kBufferFiles, Runs::Task, cmd_set_buffers},
     // References and renaming
     {"find_references", kFindReferences, Runs::Task, cmd_find_references},
     {"forget_rewrites", none(), Runs::Task, cmd_forget_rewrites},

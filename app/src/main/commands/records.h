@@ -14,5 +14,6 @@ ReadError read_menu_state_arg(const Json& value, std::any& out);    // MenuState
 ReadError read_open_text_arg(const Json& element, std::any& out);   // std::vector<OpenText>
 ReadError read_rewrite_file_arg(const Json& element, std::any& out);  // std::vector<RewriteFile>
 ReadError read_written_file_arg(const Json& element, std::any& out);  // std::vector<WrittenFile>
+ReadError read_buffer_file_arg(const Json& element, std::any& out);   // std::vector<BufferFile>
 
 }  // namespace qb

@@ -24,6 +24,7 @@
 #include "menu_bar.h"
 #include "pending_opens.h"
 #include "permissions.h"
+#include "preview_servers.h"
 #include "window.h"
 
 namespace {
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
   auto* app = new qb::App();
   qb::ShellOptions options;
   options.follow_portal = has_bus;
+  options.preview_scheme = qb::preview_server(*app);
+  options.gallery_scheme = qb::gallery_server(*app);
   auto* shell = new qb::GtkShell(*app, gtk_app, options);
   app->platform = shell;
   start.app = app;

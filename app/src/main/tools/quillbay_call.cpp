@@ -2,7 +2,14 @@
 // uses, without a window. Test tooling for checking the host from outside.
 //
 //   quillbay-call [SWITCHES] NAME ['JSON-ARGS']   one command
-//   quillbay-call [SWITCHES] --lines              {"cmd":..,"args":..} per line
+//   quillbay-call [SWITCHES] --lines              {"cmd":..,"args":..} per line,
+//                                                 or {"preview": RAWPATH} or
+//                                                 {"gallery": RAWPATH}: the
+//                                                 scheme's answer, body in Base64
+#include <unistd.h>
+
+#include <glib.h>
+
 #include <future>
 #include <iostream>
 #include <string>
@@ -13,6 +20,8 @@
 #include "dispatch/dispatcher.h"
 #include "dispatch/request.h"
 #include "file_size_signal.h"
+#include "gallery_answer.h"
+#include "preview_request.h"
 
 namespace {
 
@@ -45,14 +54,61 @@ std::string error_text(const qb::Json& value) {
   return value.is_string() ? value.get<std::string>() : qb::dump_json(value);
 }
 
+// The body as bytes; a streamed file is read to its end and closed.
+std::string body_bytes(qb::SchemeAnswer& answer) {
+  if (auto* owned = std::get_if<std::string>(&answer.body)) return std::move(*owned);
+  if (auto* view = std::get_if<std::string_view>(&answer.body)) return std::string(*view);
+  auto& file = std::get<qb::FileBody>(answer.body);
+  std::string out;
+  char chunk[65536];
+  ssize_t n;
+  while ((n = ::read(file.fd, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(n));
+  ::close(file.fd);
+  return out;
+}
+
+qb::Json scheme_json(qb::SchemeAnswer answer) {
+  qb::Json headers = qb::Json::array();
+  for (const auto& [name, value] : answer.headers) headers.push_back(qb::Json::array({name, value}));
+  const std::string body = body_bytes(answer);
+  gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(body.data()), body.size());
+  qb::Json out = qb::Json::object();
+  out["status"] = answer.status;
+  out["headers"] = std::move(headers);
+  out["body"] = std::string(base64);
+  g_free(base64);
+  return out;
+}
+
+// The same answers the window's schemes give, with the preview's trace lines.
+qb::Json scheme_line(qb::App& app, const qb::Json& request) {
+  if (request.contains("gallery")) return scheme_json(qb::answer_gallery(request["gallery"].get<std::string>(), app.state.gallery_dir));
+  const std::string raw = request["preview"].get<std::string>();
+  const std::string text = "preview://localhost" + raw;
+  qb::trace_preview_request(app.state, text);
+  qb::SchemeAnswer answer = qb::answer_preview(app.state, raw);
+  qb::trace_preview_answer(app.state, answer, text);
+  return scheme_json(std::move(answer));
+}
+
+bool is_scheme_line(const qb::Json& request) {
+  if (!request.is_object() || request.size() != 1) return false;
+  const auto it = request.begin();
+  return (it.key() == "preview" || it.key() == "gallery") && it->is_string();
+}
+
 int run_lines(qb::App& app) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     qb::Json out = qb::Json::object();
-    qb::Request request = qb::read_request(line, "cmd", qb::is_free_argument);
-    if (request.problem && (request.name.empty() || request.problem->kind == qb::JsonProblemKind::Syntax)) {
-      out["error"] = "each line must be {\"cmd\": NAME, \"args\": {...}}";
+    const qb::Json scheme = qb::Json::parse(line, nullptr, false);
+    qb::Request request;
+    if (!scheme.is_discarded() && is_scheme_line(scheme)) {
+      out["ok"] = scheme_line(app, scheme);
+    } else if (request = qb::read_request(line, "cmd", qb::is_free_argument);
+               request.problem && (request.name.empty() || request.problem->kind == qb::JsonProblemKind::Syntax)) {
+      out["error"] = "each line must be {\"cmd\": NAME, \"args\": {...}}, {\"preview\": PATH} or {\"gallery\": PATH}";
     } else if (request.problem) {
       out["error"] = unreadable_args(request.name, *request.problem, 1);
     } else {
