@@ -715,11 +715,13 @@ export async function seeTests(h) {
   await t("Fonts: the look-alike fonts stay after a change, and do not count as the page's style", async () => {
     const mac = /mac/i.test(navigator.platform);
     await openContent("Fonts", [["index.html", PAGE("<h1>Plain</h1>")]]);
-    const before = (await probe("style[data-qb-fonts]")).found;
+    // The block is the helper's own, so selectors do not see it; the markup does.
+    const fontBlock = async () => /<style data-qb-fonts[\s>=]/.test((await probe(null)).html ?? "");
+    const before = await fontBlock();
     if (!mac) assert(before, "no font block in the page");
     typeAfter("Plain", " page");
     await settle();
-    eq((await probe("style[data-qb-fonts]")).found, before, "the font block after a change");
+    eq(await fontBlock(), before, "the font block after a change");
     await wait(100);
     assert(hintText() !== "The style is inside this page", "the fonts count as the page's style");
   });
