@@ -9,6 +9,8 @@ import { installSprite } from "./icons.js";
 import { noteDocChange, renderStrip, setPageHooks, setSideHooks, switchTo, syncMenu } from "./tabs.js";
 import { setDialogListener } from "./dialogs.js";
 import * as commands from "./commands.js";
+import * as preview from "./preview.js";
+import * as link from "./link.js";
 import {
   divider, drawSide, initPanels, layout, openHelpFirstTopic, openHelpView, showRight, sideWanted,
 } from "./panels.js";
@@ -33,13 +35,11 @@ const LOOKUP_TOPICS = [
 // every build has it.
 const LATER_MODULES = {
   flows: "./flows.js",
-  preview: "./preview.js",
-  link: "./link.js",
   rename: "./rename.js",
   help: "./help.js",
   inside: "./inside.js",
 };
-const mods = { commands, ...Object.fromEntries(Object.keys(LATER_MODULES).map((name) => [name, null])) };
+const mods = { commands, preview, link, ...Object.fromEntries(Object.keys(LATER_MODULES).map((name) => [name, null])) };
 
 function notInTable(error) {
   return error instanceof TypeError && /MIME|not a valid JavaScript/i.test(String(error.message));

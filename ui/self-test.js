@@ -15,6 +15,7 @@ import { renameTests as renamePageTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
 import { coreTests } from "./tests/core-tests.js";
 import { MEASURES } from "./tests/measures.js";
+import { previewTests } from "./tests/preview-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
@@ -106,6 +107,7 @@ export async function run(ctx) {
       await commandsTests(h);
       await flowsTests(h);
       await renamePageTests(h);
+      await previewTests(h);
       await helpTests(h);
       if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);
 

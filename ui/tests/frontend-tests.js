@@ -224,6 +224,8 @@ export async function frontendTests(h) {
       for (const x of made) ed.drop(x);
       S.tabs = S.tabs.filter((x) => !made.includes(x));
       for (const id of projects) S.projects.delete(id);
+      // The switches above started loads of these pages; none may outlive them.
+      h.preview?.reset();
       S.activePath = null;
       renderStrip();
       layout();

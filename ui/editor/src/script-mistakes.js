@@ -171,7 +171,10 @@ function scriptScan(state, tree) {
         const openInterpolation = name === 'TemplateString' && last && last.name === 'Interpolation' &&
           last.to === node.to && lastRealChild(last)?.name !== 'InterpolationEnd';
         if (!endsWithQuote(text) && !openInterpolation) {
-          result = { mistake: quoteMistake(node.from, node.from + 1, text[0]), always: true };
+          // The mark runs over the unclosed text, as in JSON: the quote to the
+          // end of its line, without trailing spaces.
+          const line = text.split('\n', 1)[0].replace(/\s+$/, '');
+          result = { mistake: quoteMistake(node.from, node.from + Math.max(line.length, 1), text[0]), always: true };
           return false;
         }
         return name === 'TemplateString';
