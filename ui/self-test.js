@@ -10,9 +10,9 @@ import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
-import { helpTests } from "./tests/help-tests.js";
 import { renameTests as renamePageTests } from "./tests/rename-tests.js";
 import { flowsBench } from "./tests/flows-bench.js";
+import { helpTests as helpPanelTests } from "./tests/help-tests.js";
 import { coreTests } from "./tests/core-tests.js";
 import { MEASURES } from "./tests/measures.js";
 import { previewTests } from "./tests/preview-tests.js";
@@ -108,8 +108,8 @@ export async function run(ctx) {
       await flowsTests(h);
       await renamePageTests(h);
       await previewTests(h);
-      await helpTests(h);
       if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);
+      await helpPanelTests(h);
 
       await coreTests(h);
       for (const module of MODULES) await runModule(module, h, results, filter);

@@ -105,6 +105,11 @@ test("the report counts every row and keeps its key order", () => {
   assert.deepEqual(report.hostTrace, []);
   assert.deepEqual(report.errors, ["e1"]);
 
+  const withSkip = makeReport({ results: [...results, { name: "c", ok: true, skipped: "no window manager" }], filter: "c", ua: "UA" });
+  assert.deepEqual([withSkip.total, withSkip.passed, withSkip.failed, withSkip.skipped], [4, 1, 2, 1]);
+  assert.equal(Object.keys(withSkip).indexOf("skipped"), Object.keys(withSkip).indexOf("failed") + 1);
+  assert.equal("skipped" in report, false, "no skipped key without a skipped row");
+
   const none = makeReport({ results: [], filter: "zzz", ua: "UA", lostLoads: 2, hostTrace: ["l"] });
   assert.equal(none.total, 0);
   assert.equal(none.filter, "zzz");

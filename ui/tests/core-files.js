@@ -325,7 +325,7 @@ export async function filesTests(h) {
   await t("Select All and Undo act on the field with the focus", async () => {
     await openContent("Fields", [["index.html", page("Fields")]]);
     h.showRight("help");
-    const field = await until(() => $("help-panel").querySelector('input[type="search"], input'), "the Help search field");
+    const field = await until(() => $("help-panel").querySelector(".help-search-bar input"), "the Help search field");
     field.value = "hello";
     field.focus();
     h.E.runEdit(S.ed.view, "select-all");

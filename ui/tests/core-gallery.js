@@ -68,13 +68,14 @@ export async function galleryTests(h) {
     await waitDialog("What do you want to make?");
     click("Template gallery");
     await until(() => dialogRoot().querySelector(".tpl-list"), "the gallery");
-    return making;
+    // Wrapped: an async function's answer that is a promise would be waited for.
+    return { making };
   };
 
   await t("the template gallery: hover shows each preview fast, Back returns to New", async () => {
     const list = await templates();
     enough(list);
-    const making = await openGallery();
+    const { making } = await openGallery();
     dialogRoot().querySelector('.tpl-chip[data-filter="all"]').click();
     const rows = [...dialogRoot().querySelectorAll(".tpl-row")];
     eq(rows.length, list.length, "rows");
@@ -83,7 +84,7 @@ export async function galleryTests(h) {
       const row = rows[i];
       const template = list[Number(row.dataset.index)];
       const thumb = row.querySelector(".tpl-thumb");
-      thumb.loading = "eager";
+      row.scrollIntoView({ block: "nearest" });
       await until(() => thumb.complete && thumb.naturalWidth > 0, `the small picture of ${template.title}`);
       const start = performance.now();
       row.dispatchEvent(new PointerEvent("pointerover", { bubbles: true }));
@@ -107,7 +108,7 @@ export async function galleryTests(h) {
   await t("the template gallery filters by kind, and keeps the filter after Back", async () => {
     const list = await templates();
     enough(list);
-    const making = await openGallery();
+    const { making } = await openGallery();
     const chips = [...dialogRoot().querySelectorAll(".tpl-chip")];
     eq(chips[0].dataset.filter, "all", "first chip");
     eq(Number(chips[0].querySelector(".tpl-count").textContent), list.length, "all count");
@@ -461,7 +462,7 @@ export async function galleryTests(h) {
   await t("editing and saving a sample leaves the one in the app unchanged", async () => {
     const original = await invoke("open_sample", { id: "space-poster" });
     const project = await sample("space-poster");
-    typeAfter("<h1>", "Changed ");
+    typeAfter(/<h1[^>]*>/.exec(doc())?.[0] ?? "<h1>", "Changed ");
     assert(await flows.__firstSaveTo(project, parent, freshFolder()), "the first save");
     const again = await invoke("open_sample", { id: "space-poster" });
     eq(again.files[0].code, original.files[0].code, "the sample's first file");

@@ -24,7 +24,9 @@ export async function helpTests(h) {
     switchTo, tabNamed, flows, invoke, waitDialog, click, setField, dialogGone, dialogRoot, $, parent, freshFolder, runState,
   } = h;
   const helpPanel = () => $("help-panel");
-  const helpText = () => helpPanel().textContent;
+  // Help keeps the views it showed, hidden: only what is drawn counts.
+  const helpText = () => helpPanel().innerText;
+  const seen = (sel) => [...helpPanel().querySelectorAll(sel)].filter((node) => node.offsetParent !== null);
   const topics = () => {
     const index = runState.helpIndex;
     return Array.isArray(index) ? index : (index?.topics ?? []);
@@ -34,7 +36,7 @@ export async function helpTests(h) {
     h.showRight("help");
     await help.showTopic(id);
   };
-  const searchField = () => helpPanel().querySelector('input[type="search"], input');
+  const searchField = () => seen(".help-search-bar input")[0];
   const search = async (text) => {
     const field = await until(searchField, "the Help search field");
     field.value = text;
@@ -83,13 +85,13 @@ export async function helpTests(h) {
       await showTopic(help, topic.id);
       await until(() => helpText().includes(topic.title), `${topic.id}: its title`);
       if (topic.kind === "lesson") {
-        assert(helpPanel().querySelector("iframe, .result-frame"), `${topic.id}: no result frame`);
-        assert(helpPanel().querySelector(".c-tag, .c-prop, .c-text"), `${topic.id}: no coloured code`);
+        assert(seen(".result-frame").length > 0, `${topic.id}: no result frame`);
+        await until(() => seen(".c-tag, .c-prop, .c-text").length > 0, `${topic.id}: coloured code`);
       }
       if (topic.kind === "lesson" || topic.kind === "recipe") {
-        const blocks = [...helpPanel().querySelectorAll(".code-block")].filter((block) => block.offsetParent !== null);
+        const blocks = seen(".code-block");
         assert(blocks.length >= 1, `${topic.id}: no code block`);
-        eq(helpPanel().querySelectorAll(".copy-btn").length, helpPanel().querySelectorAll(".code-block").length, `${topic.id}: Copy buttons`);
+        eq(seen(".copy-btn").length, blocks.length, `${topic.id}: Copy buttons`);
       }
     }
   });
@@ -98,17 +100,17 @@ export async function helpTests(h) {
     const help = await helpModule();
     h.showRight("help");
     h.runCommand("help-recipes");
-    await until(() => helpPanel().querySelectorAll(".help-subhead").length === 8, () => `8 sections (${helpPanel().querySelectorAll(".help-subhead").length})`);
+    await until(() => seen(".help-subhead").length === 8, () => `8 sections (${seen(".help-subhead").length})`);
     eq(topics().filter((topic) => topic.kind === "recipe").length, RECIPES, "recipes");
     await showTopic(help, "want-red-text");
     for (const text of ["Make my text red", "Inline style: just one tag", "Style block: all paragraphs on this page", "Style file: all paragraphs on all your pages", "just before </head>", "style.css", "What you see"]) {
       await until(() => helpText().includes(text), `the recipe to say ${text}`);
     }
-    const copies = [...helpPanel().querySelectorAll(".copy-btn")];
+    const copies = seen(".copy-btn");
     eq(copies.length, 5, "Copy buttons");
     copies[3].click();
     await until(() => copies[3].textContent.includes("Copied!"), "Copied!");
-    const block = copies[3].closest(".code-block") ?? helpPanel().querySelectorAll(".code-block")[3];
+    const block = copies[3].closest(".code-block") ?? seen(".code-block")[3];
     const code = block.querySelector("pre, code")?.textContent ?? block.textContent;
     eq(code.replace(/\n+$/, ""), "p {\n  color: red;\n}", "the copied block");
     runState.lastCopied = code.replace(/\n+$/, "");
@@ -117,12 +119,12 @@ export async function helpTests(h) {
 
   // Presses the first button in Help whose text holds `text`.
   const pressInHelp = (text) => {
-    const button = [...helpPanel().querySelectorAll("button")].find((b) => b.textContent.trim().includes(text));
+    const button = seen("button").find((b) => b.textContent.trim().includes(text));
     if (!button) throw new Error(`no button "${text}" in Help`);
     button.click();
   };
-  const resultRows = () => [...helpPanel().querySelectorAll(".search-row, .help-result, [data-topic]")].filter((row) => row.offsetParent !== null);
-  const helpTitle = () => helpPanel().querySelector("h1, h2, .help-title")?.textContent ?? "";
+  const resultRows = () => seen(".help-row.result");
+  const helpTitle = () => seen(".topic-title")[0]?.textContent ?? "";
 
   await t("a recipe has a lesson to learn from, and search shows recipes first", async () => {
     const help = await helpModule();
@@ -166,7 +168,7 @@ export async function helpTests(h) {
     const bones = await invoke("help_topic", { id: "bones" });
     assert(bones, "no topic bones");
     await showTopic(help, "bones");
-    const first = helpPanel().querySelector(".code-block");
+    const first = seen(".code-block")[0];
     assert(first?.textContent.includes(CHARSET), "the first code block of bones lacks the charset");
     assert(JSON.stringify(bones.legend ?? bones).includes("charset"), "the legend words of bones lack charset");
   });
@@ -323,7 +325,8 @@ export async function helpTests(h) {
       const at = view.state.doc.length;
       view.dispatch({ selection: { anchor: at } });
       const handlers = view.state.facet(h.E.EditorView.inputHandler);
-      const taken = handlers.some((handler) => handler(S.ed.view, at, at, ">", () => view.state.update({ changes: { from: at, insert: ">" } })));
+      const insert = () => view.state.update({ changes: { from: at, insert: ">" }, selection: { anchor: at + 1 }, userEvent: "input.type" });
+      const taken = handlers.some((handler) => handler(S.ed.view, at, at, ">", insert));
       if (!taken) view.dispatch({ changes: { from: at, insert: ">" }, selection: { anchor: at + 1 }, userEvent: "input.type" });
     };
     typeKey();
@@ -342,20 +345,23 @@ export async function helpTests(h) {
   });
 
   await t("E9: Tidy fixes indents in one undo step, and leaves <pre> alone", async () => {
-    const messy = "<div>\n<p>x</p>\n</div>\n<pre>\n  a\n      b\n</pre>\n";
+    const messy = page("Tidy", "<div>\n<p>x</p>\n</div>\n<pre>\n  a\n      b\n</pre>\n");
     await openContent("Tidy", [["index.html", messy]]);
     h.runCommand("tidy");
-    await until(() => /\n {4,6}<p>x<\/p>/.test(doc()) || /\n  <p>x<\/p>/.test(doc()), () => `an indented paragraph (${JSON.stringify(doc())})`);
+    await until(() => doc() !== messy, "Tidy to change the text");
     assert(/\n {4,6}<p>x<\/p>/.test(doc()), `the paragraph's indent: ${JSON.stringify(doc())}`);
     assert(doc().includes("<pre>\n  a\n      b\n</pre>"), "the <pre> lines changed");
     undo();
     eq(doc(), messy, "after one undo");
     h.runCommand("tidy");
+    await until(() => doc() !== messy, "Tidy again");
     const tidy = doc();
-    const depth = h.E.undoDepth?.(view.state);
     h.runCommand("tidy");
+    await wait(50);
     eq(doc(), tidy, "a second Tidy");
-    if (depth !== undefined) eq(h.E.undoDepth(view.state), depth, "undo steps");
+    // A second Tidy that added a step would leave this undo on the tidy text.
+    undo();
+    eq(doc(), messy, "one undo after two Tidies");
   });
 
   await t("E10: a dropped folder opens its files, a dropped page and a dropped text file open", async () => {

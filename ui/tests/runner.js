@@ -147,13 +147,17 @@ export function createRunner({
 
 export function makeReport({ results, filter, ua, lastCopied = null, lostLoads = 0, lostTraces = [], hostTrace = [], errors = [], createdAt = new Date() }) {
   const failed = results.filter((row) => row.ok === false).length;
+  // No row skips on this platform; should one ever have to, it says why in
+  // `skipped`, counts apart from the passes, and the report says how many.
+  const skipped = results.filter((row) => row.ok !== false && row.skipped !== undefined).length;
   return {
     createdAt: createdAt.toISOString(),
     ua,
     lastCopied,
     total: results.length,
-    passed: results.length - failed,
+    passed: results.length - failed - skipped,
     failed,
+    ...(skipped > 0 && { skipped }),
     lostLoads,
     lostTraces,
     hostTrace: lostLoads !== 0 ? hostTrace : [],
