@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built-in self-test in the real window under Xvfb, with fresh
 # configuration, state and temporary folders so no user's preferences are
-# touched, and fails unless the run writes a fresh report with no failed
-# test and no page error. A second program checks that a page in a sandboxed
+# touched, and fails unless the run writes a fresh report that holds what
+# tools/check-selftest.mjs asks (the whole catalogue passing under
+# QB_SELFTEST_STRICT=1); then each measurement run once. A second program checks that a page in a sandboxed
 # preview frame cannot reach the host and that dropped files reach the page
 # as one "leave" and then the paths.
 # A third checks that the native menu's keys reach the page exactly once.
@@ -21,9 +22,12 @@ run_root=$(mktemp -d)
 trap 'rm -rf "$run_root"' EXIT
 
 # One self-test run with fresh folders; THEME is a GTK_THEME value or empty
-# for the desktop's default (light) look.
+# for the desktop's default (light) look; FILTER picks a measurement run.
+# tools/check-selftest.mjs says what the report must hold (QB_SELFTEST_STRICT=1
+# asks for the whole catalogue, every row passing).
 self_test() {
-  local theme=$1
+  local theme=$1 filter=${2:-}
+  local look=${filter:-${theme:-light}}
   (
     export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
     export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
@@ -39,51 +43,23 @@ self_test() {
     started=$(date +%s)
 
     status=0
-    timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-300}" xvfb-run -a "$program" --self-test || status=$?
+    timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-900}" xvfb-run -a "$program" "--self-test${filter:+=$filter}" || status=$?
     if [ "$status" -ne 0 ]; then
-      echo "window-tests: the self-test run (${theme:-light}) ended with status $status" >&2
+      echo "window-tests: the self-test run ($look) ended with status $status" >&2
       exit 1
     fi
 
-    node -e '
-const fs = require("fs");
-const [path, started, look] = [process.argv[1], Number(process.argv[2]), process.argv[3]];
-let report;
-try {
-  if (fs.statSync(path).mtimeMs / 1000 < started - 1) throw new Error("the report is older than the run");
-  report = JSON.parse(fs.readFileSync(path, "utf8"));
-} catch (error) {
-  console.error(`window-tests: no fresh report at ${path}: ${error.message}`);
-  process.exit(1);
-}
-for (const row of report.results ?? []) if (!row.ok) console.error(`FAILED ${row.name}: ${row.error}`);
-const errors = Array.isArray(report.errors) ? report.errors : ["the report has no errors list"];
-for (const line of errors) console.error(`PAGE ERROR ${line}`);
-console.log(`self-test (${look}): ${report.passed} passed, ${report.failed} failed, ${errors.length} page errors`);
-let logged = true;
-try {
-  // The error-log row leaves the lines it sent beside errors.log; each must
-  // be one whole entry on its own lines.
-  const folder = require("path").dirname(path);
-  const lines = JSON.parse(fs.readFileSync(`${folder}/selftest-error-lines.json`, "utf8"));
-  const text = fs.readFileSync(`${folder}/errors.log`, "utf8");
-  if (!Array.isArray(lines) || lines.length === 0) throw new Error("the row left no lines");
-  for (const line of lines) {
-    const at = text.indexOf(`${line}\n`);
-    if (at < 0 || (at > 0 && text[at - 1] !== "\n")) throw new Error(`errors.log lacks the entry: ${line.slice(0, 80)}`);
-  }
-} catch (error) {
-  console.error(`window-tests: errors.log: ${error.message}`);
-  logged = false;
-}
-process.exit(report.failed === 0 && errors.length === 0 && logged && (report.total ?? 0) > 0 ? 0 : 1);
-' "$report" "$started" "${theme:-light}"
+    node tools/check-selftest.mjs "$report" "$started" "$look"
   )
 }
 
 self_test ""
 # The look must hold in the dark theme too (the toolbar's fit, the styles).
 self_test "Adwaita:dark"
+# The measurement runs, each once with fresh folders; no time is checked.
+for measure in lost perf huge drag; do
+  self_test "" "$measure"
+done
 
 # The smoke test and the speed check, each with fresh folders and a seeded
 # prefs.json that must come out byte for byte as it went in: a test run

@@ -1,24 +1,42 @@
 // The self-test run: drives the real page, records one row per test, writes
 // selftest-latest.json into the log folder and quits the program.
-import { invoke, listen } from "./api.js";
+import { invoke } from "./api.js";
 import { S } from "./state.js";
 import { cancelDialog, isDialogOpen } from "./dialogs.js";
-import { assert, createRunner, eq, filterOf, makeReport, makeSettle, until, wait } from "./tests/runner.js";
+import { createRunner, filterOf, freshFolders, makeReport, runGuarded, until, wait } from "./tests/runner.js";
+import { makeHelpers } from "./tests/helpers.js";
 import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
-import { renameTests } from "./tests/rename-tests.js";
-import { flowsBench } from "./tests/flows-bench.js";
 import { engineTests } from "./tests/engine-tests.js";
-import { helpTests } from "./tests/help-tests.js";
+import { renameTests as renamePageTests } from "./tests/rename-tests.js";
+import { flowsBench } from "./tests/flows-bench.js";
+import { helpTests as helpPanelTests } from "./tests/help-tests.js";
 import { previewTests } from "./tests/preview-tests.js";
+import { coreTests } from "./tests/core-tests.js";
+import { MEASURES } from "./tests/measures.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
 
 const REPORT_NAME = "selftest-latest.json";
 const QUIT_DELAY_MS = 200;
+
+// The test modules after this module's own tests, in run order: file, entry
+// and count constant.
+export const MODULES = [
+  ["./self-test-see.js", "seeTests", "SEE_TESTS"],
+  ["./self-test-files.js", "fileTests", "FILE_TESTS"],
+  ["./self-test-langs.js", "langTests", "LANG_TESTS"],
+  ["./self-test-side.js", "sideTests", "SIDE_TESTS"],
+  ["./self-test-newfile.js", "newFileTests", "NEWFILE_TESTS"],
+  ["./self-test-rename.js", "renameTests", "RENAME_TESTS"],
+  ["./self-test-hints-code.js", "codeHintTests", "CODE_HINT_TESTS"],
+];
+
+// The preference keys a run may change; the end puts them back as they were.
+const PREF_KEYS = ["tried", "session", "textSize", "typingHelpers", "autosave", "savePlace"];
 
 const yieldOnce = () => wait(0);
 
@@ -37,91 +55,74 @@ function cleanUpWith(ctx) {
   };
 }
 
+// A module that cannot load, or that runs fewer tests than it holds in a
+// full run, fails rows instead of leaving them out.
+async function runModule([file, entry, count], h, results, filter) {
+  let module;
+  try {
+    module = await import(file);
+  } catch (error) {
+    results.push({ name: `${file} did not load`, ok: false, error: String(error?.message ?? error) });
+    return;
+  }
+  if (typeof module[entry] !== "function") {
+    results.push({ name: `${file} has no ${entry}`, ok: false, error: `no ${entry} in ${file}` });
+    return;
+  }
+  const before = results.length;
+  await module[entry](h);
+  const ran = results.slice(before).filter((row) => !row.name.endsWith(" (cleanup)")).length;
+  const wanted = module[count];
+  if (filter === null && typeof wanted === "number" && ran < wanted) {
+    results.push({ name: `${file}: ${ran} of its ${wanted} tests ran`, ok: false, error: `${wanted - ran} tests are missing` });
+  }
+}
+
 export async function run(ctx) {
   const filter = filterOf(ctx.selfTest);
   const errors = globalThis.__quillbayErrors ?? [];
 
-  await ctx.whenEditor();
   if (HOLDS.has(ctx.selfTest) && ctx.flows) {
+    await ctx.whenEditor();
     await hold(ctx.selfTest, ctx.flows);
     return;
   }
-  ctx.flows?.__closeAllNow();
 
-  const parent = await invoke("test_temp_folder", { name: "selftest" });
-  if (S.prefs) S.prefs.savePlace = parent;
-
-  const settle = makeSettle(ctx.preview);
-
-  const runState = { lastCopied: null };
+  const runState = { lastCopied: null, helpIndex: null };
   const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
-  let folders = 0;
-  const freshFolder = () => `P${++folders}`;
-  const dialogRoot = () => document.getElementById("dialog-root");
-  const buttons = () => [...dialogRoot().querySelectorAll("button")];
-  const helpers = {
-    t,
-    assert,
-    eq,
-    until,
-    settle,
-    wait,
-    $: (id) => document.getElementById(id),
-    S,
-    invoke,
-    listen,
-    parent,
-    freshFolder,
-    dialogRoot,
-    // A new project folder under the run's folder, from pairs of name and text.
-    disk: (files) =>
-      invoke("save_project", { parent, name: freshFolder(), files: files.map(([name, text]) => ({ name, text })) }),
-    readDisk: async (path) => (await invoke("read_files", { paths: [path] }))[0]?.text ?? null,
-    openContent: async (name, files, kind = "new") => {
-      const content = { id: "test", name, files: files.map(([file, code]) => ({ name: file, code, hidden: false })) };
-      const project = await ctx.flows.__openContent(content, kind);
-      ctx.showRight("page");
-      await settle();
-      return project;
-    },
-    waitDialog: (label) =>
-      until(() => isDialogOpen() && (label == null || dialogRoot().textContent.includes(label)), `dialog ${label ?? ""} to open`),
-    click: (text) => {
-      const all = buttons();
-      const found = all.find((b) => b.textContent.trim().includes(text));
-      if (!found) throw new Error(`no button "${text}" among: ${all.map((b) => b.textContent.trim()).join(" | ")}`);
-      if (found.disabled) throw new Error(`button "${text}" is disabled`);
-      found.click();
-    },
-    setField: (selector, value) => {
-      const field = dialogRoot().querySelector(selector);
-      if (!field) throw new Error(`no field ${selector}`);
-      field.value = value;
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    dialogGone: () => until(() => !isDialogOpen(), "dialog to close"),
-    isDialogOpen,
-    showRight: ctx.showRight,
-    runCommand: ctx.runCommand,
-    flows: ctx.flows,
-    preview: ctx.preview,
-    divider: ctx.divider,
-    runState,
-    ...ctx.helpers,
-  };
+  let parent = null;
+  let prefsBefore = null;
 
-  await shellTests(helpers);
-  await frontendTests(helpers);
-  await editorTests(helpers);
-  await commandsTests(helpers);
-  await flowsTests(helpers);
-  await engineTests(helpers);
-  await renameTests(helpers);
-  await previewTests(helpers);
-  if (filter === "bench-flows" && ctx.flows) await flowsBench(helpers, results);
-  await helpTests(helpers);
+  await runGuarded(
+    async () => {
+      await ctx.whenEditor();
+      ctx.flows?.__closeAllNow();
+      prefsBefore = await invoke("get_prefs");
+      parent = await invoke("test_temp_folder", { name: "selftest" });
+      if (S.prefs) S.prefs.savePlace = parent;
+      const h = makeHelpers({ ctx, t, parent, freshFolder: freshFolders(), runState });
 
-  await finish({ results, filter, runState, preview: ctx.preview, parent, errors });
+      await shellTests(h);
+      await frontendTests(h);
+      await editorTests(h);
+      await commandsTests(h);
+      await flowsTests(h);
+      await engineTests(h);
+      await renamePageTests(h);
+      await previewTests(h);
+      if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);
+      await helpPanelTests(h);
+
+      await coreTests(h);
+      for (const module of MODULES) await runModule(module, h, results, filter);
+      if (Object.hasOwn(MEASURES, filter ?? "")) await MEASURES[filter](h, results);
+    },
+    {
+      results,
+      report: (bare) => writeReport({ results, filter, runState, preview: bare ? null : ctx.preview, errors }),
+      quit: () => endRun({ parent, prefsBefore }),
+    },
+  );
 }
 
 // Runs for the window checks of tools/window-tests.sh, which stop the
@@ -156,7 +157,7 @@ async function hold(kind, flows) {
   }
 }
 
-async function finish({ results, filter, runState, preview, parent, errors }) {
+async function writeReport({ results, filter, runState, preview, errors }) {
   const P = preview?.state;
   const lostLoads = P?.lostLoads ?? 0;
   const report = makeReport({
@@ -169,13 +170,18 @@ async function finish({ results, filter, runState, preview, parent, errors }) {
     hostTrace: lostLoads !== 0 ? await invoke("test_preview_trace") : [],
     errors,
   });
+  await invoke("write_log_file", { name: REPORT_NAME, text: JSON.stringify(report, null, 2) });
+}
 
-  // The run leaves no tried topics and no saved session behind. Failures of
-  // these last calls change nothing about the report.
+// The run leaves the preferences as they were and no folders behind.
+// Failures of these last calls change nothing about the report.
+async function endRun({ parent, prefsBefore }) {
   if (S.prefs) S.prefs.tried = [];
-  invoke("set_prefs", { patch: { tried: [], session: null } }).catch(() => {});
-  await invoke("test_delete_tree", { path: parent }).catch(() => {});
-  await invoke("write_log_file", { name: REPORT_NAME, text: JSON.stringify(report, null, 2) }).catch(() => {});
+  if (prefsBefore) {
+    const patch = Object.fromEntries(PREF_KEYS.filter((key) => key in prefsBefore).map((key) => [key, prefsBefore[key]]));
+    await invoke("set_prefs", { patch }).catch(() => {});
+  }
+  if (parent) await invoke("test_delete_tree", { path: parent }).catch(() => {});
   await wait(QUIT_DELAY_MS);
   invoke("test_quit").catch(() => {});
 }

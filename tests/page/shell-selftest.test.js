@@ -1,6 +1,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { createRunner, eq, assert as check, filterOf, makeReport, until, MIN_TESTS } from "../../ui/tests/runner.js";
+import {
+  createRunner, eq, assert as check, filterOf, makeReport, until, MIN_TESTS, RunStopped, TEST_LIMIT_MS, runGuarded,
+  freshFolders, modKeyFor, keyInit, placeAfter, pickButton, forwarding, nthSorted, round1, round2,
+} from "../../ui/tests/runner.js";
 
 test("the filter: all and an empty or missing value mean none", () => {
   const cases = [["all", null], [null, null], [undefined, null], ["", null], ["bridge", "bridge"], ["All", "All"]];
@@ -102,8 +105,122 @@ test("the report counts every row and keeps its key order", () => {
   assert.deepEqual(report.hostTrace, []);
   assert.deepEqual(report.errors, ["e1"]);
 
+  const withSkip = makeReport({ results: [...results, { name: "c", ok: true, skipped: "no window manager" }], filter: "c", ua: "UA" });
+  assert.deepEqual([withSkip.total, withSkip.passed, withSkip.failed, withSkip.skipped], [4, 1, 2, 1]);
+  assert.equal(Object.keys(withSkip).indexOf("skipped"), Object.keys(withSkip).indexOf("failed") + 1);
+  assert.equal("skipped" in report, false, "no skipped key without a skipped row");
+
   const none = makeReport({ results: [], filter: "zzz", ua: "UA", lostLoads: 2, hostTrace: ["l"] });
   assert.equal(none.total, 0);
   assert.equal(none.filter, "zzz");
   assert.deepEqual(none.hostTrace, ["l"]);
+});
+
+// A timer the test moves by hand.
+function fakeTimer() {
+  const waiting = new Map();
+  let next = 1;
+  return {
+    set: (fn, ms) => {
+      waiting.set(next, { fn, ms });
+      return next++;
+    },
+    clear: (id) => waiting.delete(id),
+    fire() {
+      for (const [id, { fn }] of [...waiting]) {
+        waiting.delete(id);
+        fn();
+      }
+    },
+    get size() {
+      return waiting.size;
+    },
+  };
+}
+
+const tick = () => new Promise((resolve) => setImmediate(resolve));
+
+test("a test past its time limit fails, and the run stops with the rows so far", async () => {
+  const timer = fakeTimer();
+  let cleanups = 0;
+  const { results, t } = createRunner({ timer, cleanUp: async () => { cleanups += 1; } });
+  await t("quick", () => "fine");
+  assert.equal(timer.size, 0, "a finished test leaves no timer behind");
+  const hanging = t("hangs", () => new Promise(() => {}));
+  await tick();
+  timer.fire();
+  await assert.rejects(hanging, RunStopped);
+  assert.deepEqual(results, [
+    { name: "quick", ok: true, ms: results[0].ms, detail: "fine" },
+    { name: "hangs", ok: false, error: "did not finish within 300 s" },
+  ]);
+  assert.equal(cleanups, 1, "no clean-up after the stop");
+  assert.equal(TEST_LIMIT_MS, 300000);
+});
+
+test("runGuarded: an error outside the tests, or in the report, still ends with a row, a report and the quit", async () => {
+  const cases = [
+    { body: async () => {}, reportFails: false, rows: [], reports: [false] },
+    { body: async () => { throw new Error("help_index went away"); }, reportFails: false,
+      rows: ["the self-test stopped: help_index went away"], reports: [false] },
+    { body: async () => { throw "plain"; }, reportFails: false, rows: ["the self-test stopped: plain"], reports: [false] },
+    { body: async () => { throw new RunStopped("x"); }, reportFails: false, rows: [], reports: [false] },
+    { body: async () => {}, reportFails: true, rows: ["the self-test stopped: no trace"], reports: [false, true] },
+  ];
+  for (const c of cases) {
+    const results = [];
+    const reports = [];
+    let quits = 0;
+    await runGuarded(c.body, {
+      results,
+      report: async (bare) => {
+        reports.push(bare);
+        if (c.reportFails && !bare) throw new Error("no trace");
+      },
+      quit: async () => { quits += 1; },
+    });
+    assert.deepEqual(results.map((row) => row.name), c.rows);
+    for (const row of results) assert.equal(row.ok, false);
+    assert.deepEqual(reports, c.reports);
+    assert.equal(quits, 1);
+  }
+});
+
+test("the page helpers' pure parts: folder names, key modifier, places, buttons, forwarding, sorting", () => {
+  const fresh = freshFolders();
+  assert.deepEqual([fresh(), fresh(), fresh()], ["P1", "P2", "P3"]);
+  assert.equal(freshFolders()(), "P1", "every run counts from its own start");
+
+  assert.equal(modKeyFor("Linux x86_64"), "Control");
+  assert.equal(modKeyFor("MacIntel"), "Meta");
+  assert.deepEqual(
+    [keyInit("/", { mod: true }).ctrlKey, keyInit("/", { mod: true }).metaKey, keyInit("l", { mod: true, modKey: "Meta", shift: true }).metaKey],
+    [true, false, true],
+  );
+  assert.equal(keyInit("Tab").ctrlKey, false);
+
+  assert.equal(placeAfter("<p>Hi</p>", "Hi"), 5);
+  assert.equal(placeAfter("aXa", "a"), 1, "the first occurrence");
+  assert.throws(() => placeAfter("<p></p>", "Hi"), { message: '"Hi" not in the doc' });
+
+  const b = (text, disabled = false) => ({ textContent: text, disabled });
+  const list = [b(" Cancel "), b("Save my project", true), b("Keep working")];
+  assert.equal(pickButton(list, "Keep"), list[2]);
+  assert.throws(() => pickButton(list, "OK"), { message: 'no button "OK" among: Cancel | Save my project | Keep working' });
+  assert.throws(() => pickButton(list, "Save"), { message: 'button "Save" is disabled' });
+
+  let current = { n: 1, twice() { return this.n * 2; } };
+  const view = forwarding(() => current);
+  const twice = view.twice;
+  assert.equal(twice(), 2);
+  current = { n: 5, twice() { return this.n * 2; } };
+  assert.equal(view.n, 5);
+  assert.equal(view.twice(), 10);
+  view.n = 7;
+  assert.equal(current.n, 7);
+
+  const times = [5, 1, 4, 2, 3];
+  assert.deepEqual([nthSorted(times, 1), nthSorted(times, 3), nthSorted(times, 5), nthSorted(times, 9)], [1, 3, 5, 5]);
+  assert.deepEqual(times, [5, 1, 4, 2, 3], "the times stay in their order");
+  assert.deepEqual([round1(1.25), round1(3), round2(0.125)], [1.3, 3, 0.13]);
 });

@@ -1,6 +1,9 @@
 // The self-test runner's core: the filter, the test wrapper `t`, the checks,
 // the waits and the report. It touches no page module, so it runs in node too.
 export const MIN_TESTS = 202;
+// A test that has not ended by then holds the whole run; it fails and the
+// run stops there with the report so far.
+export const TEST_LIMIT_MS = 300000;
 const WAIT_MS = 4000;
 const SETTLE_MS = 6000;
 const POLL_MS = 5;
@@ -85,9 +88,28 @@ export function makeSettle(preview) {
   };
 }
 
+// Thrown by `t` once a test ran past its time limit: the run ends with the
+// rows it has.
+export class RunStopped extends Error {}
+
+const LATE = Symbol("late");
+const realTimer = { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
+
+function withinLimit(fn, limitMs, timer) {
+  let id;
+  const late = new Promise((resolve) => {
+    id = timer.set(() => resolve(LATE), limitMs);
+  });
+  const body = Promise.resolve().then(fn);
+  return Promise.race([body, late]).finally(() => timer.clear(id));
+}
+
 // The test wrapper and its result rows. `errors` is the page's error list;
 // `cleanUp` runs after every test that was not skipped.
-export function createRunner({ filter = null, errors = [], cleanUp = async () => {}, now = () => performance.now() } = {}) {
+export function createRunner({
+  filter = null, errors = [], cleanUp = async () => {}, now = () => performance.now(),
+  limitMs = TEST_LIMIT_MS, timer = realTimer,
+} = {}) {
   const results = [];
 
   async function t(name, fn) {
@@ -95,11 +117,16 @@ export function createRunner({ filter = null, errors = [], cleanUp = async () =>
     const start = now();
     const errorsBefore = errors.length;
     try {
-      const value = await fn();
+      const value = await withinLimit(fn, limitMs, timer);
+      if (value === LATE) {
+        results.push({ name, ok: false, error: `did not finish within ${Math.round(limitMs / 1000)} s` });
+        throw new RunStopped(name);
+      }
       const row = { name, ok: true, ms: Math.round(now() - start) };
       if (typeof value === "string") row.detail = value;
       results.push(row);
     } catch (thrown) {
+      if (thrown instanceof RunStopped) throw thrown;
       results.push({ name, ok: false, error: messageOf(thrown) });
     }
     if (errors.length > errorsBefore) {
@@ -120,13 +147,17 @@ export function createRunner({ filter = null, errors = [], cleanUp = async () =>
 
 export function makeReport({ results, filter, ua, lastCopied = null, lostLoads = 0, lostTraces = [], hostTrace = [], errors = [], createdAt = new Date() }) {
   const failed = results.filter((row) => row.ok === false).length;
+  // No row skips on this platform; should one ever have to, it says why in
+  // `skipped`, counts apart from the passes, and the report says how many.
+  const skipped = results.filter((row) => row.ok !== false && row.skipped !== undefined).length;
   return {
     createdAt: createdAt.toISOString(),
     ua,
     lastCopied,
     total: results.length,
-    passed: results.length - failed,
+    passed: results.length - failed - skipped,
     failed,
+    ...(skipped > 0 && { skipped }),
     lostLoads,
     lostTraces,
     hostTrace: lostLoads !== 0 ? hostTrace : [],
@@ -137,3 +168,103 @@ export function makeReport({ results, filter, ua, lastCopied = null, lostLoads =
   };
 }
 
+
+export function stoppedRow(thrown) {
+  const message = messageOf(thrown);
+  return { name: `the self-test stopped: ${message}`, ok: false, error: message };
+}
+
+// The whole run: an error outside every test, or while the report is made,
+// still ends with a failing row, a report and the quit, never with a window
+// left open and no report. `report(bare)` makes and writes the report; a
+// bare one asks the host for nothing more than the write.
+export async function runGuarded(body, { results, report, quit }) {
+  try {
+    await body();
+  } catch (thrown) {
+    if (!(thrown instanceof RunStopped)) results.push(stoppedRow(thrown));
+  }
+  try {
+    await report(false);
+  } catch (thrown) {
+    results.push(stoppedRow(thrown));
+    try {
+      await report(true);
+    } catch {
+      // Nothing is left to tell; the quit still comes.
+    }
+  }
+  await quit();
+}
+
+// "P1", "P2", ... one counter for the whole run.
+export function freshFolders() {
+  let count = 0;
+  return () => `P${++count}`;
+}
+
+// The command modifier of key events: Command on a Mac, Control elsewhere.
+export function modKeyFor(platform) {
+  return /mac/i.test(String(platform ?? "")) ? "Meta" : "Control";
+}
+
+// A key event's init with the command modifier named by `modKey`.
+export function keyInit(key, { mod = false, shift = false, alt = false, modKey = "Control" } = {}) {
+  return {
+    key,
+    bubbles: true,
+    cancelable: true,
+    shiftKey: shift,
+    altKey: alt,
+    ctrlKey: mod && modKey === "Control",
+    metaKey: mod && modKey === "Meta",
+  };
+}
+
+// Where `needle` first ends in `text`.
+export function placeAfter(text, needle) {
+  const at = text.indexOf(needle);
+  if (at < 0) throw new Error(`"${needle}" not in the doc`);
+  return at + needle.length;
+}
+
+// The first button whose trimmed text holds `text`, for `click`.
+export function pickButton(buttons, text) {
+  const names = buttons.map((button) => button.textContent.trim());
+  const found = buttons.find((_, i) => names[i].includes(text));
+  if (!found) throw new Error(`no button "${text}" among: ${names.join(" | ")}`);
+  if (found.disabled) throw new Error(`button "${text}" is disabled`);
+  return found;
+}
+
+// An object whose properties are always read from `current()`, methods bound
+// to it, so one name follows the editor view across tab switches.
+export function forwarding(current) {
+  return new Proxy(
+    {},
+    {
+      get(_, key) {
+        const target = current();
+        const value = target?.[key];
+        return typeof value === "function" ? value.bind(target) : value;
+      },
+      set(_, key, value) {
+        current()[key] = value;
+        return true;
+      },
+      has(_, key) {
+        const target = current();
+        return target != null && key in target;
+      },
+    },
+  );
+}
+
+// The nth sorted value, counted from 1, of a list of times.
+export function nthSorted(times, n) {
+  const sorted = [...times].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length, Math.max(1, n)) - 1];
+}
+
+export const round1 = (n) => Math.round(n * 10) / 10;
+export const round2 = (n) => Math.round(n * 100) / 100;

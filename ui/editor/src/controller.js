@@ -89,7 +89,9 @@ const theme = EditorView.theme({
 const hasSelection = EditorView.editorAttributes.compute(['selection'], (state) =>
   state.selection.ranges.some((r) => !r.empty) ? { class: 'has-selection' } : {});
 
-const escapeClosesFind = Prec.low(keymap.of([{
+// Ahead of the default keymap, whose Escape would only drop a selection
+// (a found match is one) and leave the bar open.
+const escapeClosesFind = Prec.high(keymap.of([{
   key: 'Escape',
   run: (view) => (searchPanelOpen(view.state) ? closeSearchPanel(view) : false),
 }]));
