@@ -63,10 +63,8 @@ done
 
 # The smoke test and the speed check, each with fresh folders and a seeded
 # prefs.json that must come out byte for byte as it went in: a test run
-# keeps its preferences in memory. RUN is smoke or speed. Failed smoke steps
-# fail the run with QB_SMOKE_STRICT=1; the speed check's problems and missing
-# rows do once the build has the My page panel (ui/preview.js), unless
-# QB_SPEED_STRICT=0 (QB_SPEED_STRICT=1 demands them in any build).
+# keeps its preferences in memory. RUN is smoke or speed. A failed smoke step,
+# a problem of the speed check or a missing row fails the run.
 learner_run() {
   local run=$1
   (
@@ -110,7 +108,7 @@ learner_run() {
   )
 }
 
-if [ -z "${QB_SPEED_STRICT:-}" ] && [ -f ui/preview.js ]; then export QB_SPEED_STRICT=1; fi
+export QB_SMOKE_STRICT=1 QB_SPEED_STRICT=1
 learner_run smoke
 learner_run speed
 
