@@ -40,6 +40,11 @@ self_test() {
 
     report="$XDG_STATE_HOME/app.marrowfen.quillbay/logs/selftest-latest.json"
     rm -f "$report"
+    # A seeded prefs.json must come out byte for byte as it went in.
+    prefs="$XDG_CONFIG_HOME/app.marrowfen.quillbay/prefs.json"
+    mkdir -p "$(dirname "$prefs")"
+    printf '{\n  "textSize": 16,\n  "savePlace": null,\n  "tried": ["css-colors"],\n  "typingHelpers": true,\n  "autosave": false,\n  "session": null,\n  "windowSize": null\n}' >"$prefs"
+    cp "$prefs" "$TMPDIR/prefs.seeded"
     started=$(date +%s)
 
     status=0
@@ -49,6 +54,10 @@ self_test() {
       exit 1
     fi
 
+    if ! cmp -s "$prefs" "$TMPDIR/prefs.seeded"; then
+      echo "window-tests: the self-test run ($look) changed prefs.json" >&2
+      exit 1
+    fi
     node tools/check-selftest.mjs "$report" "$started" "$look"
   )
 }

@@ -156,7 +156,7 @@ export function detachFolder(project) {
   quietly("set_buffers", { files: tabsOf(project).map((tab) => ({ path: tab.path, text: tab.state.doc.toString(), picture: false })) });
   if (old) quietly("remove_root", { folder: old });
   afterWrite(project);
-  hooks.reloadAfterMove(project, moves);
+  hooks.reloadAfterMove(project, new Map(moves));
 }
 
 // ---- first save and copies -------------------------------------------------------
@@ -201,7 +201,7 @@ export function moveToFolder(project, saved, docs) {
   quietly("add_root", { folder: saved.folder });
   if (oldFolder) quietly("remove_root", { folder: oldFolder });
   afterWrite(project);
-  hooks.reloadAfterMove(project, moves);
+  hooks.reloadAfterMove(project, new Map(moves));
 }
 
 function placeName(path) {

@@ -35,9 +35,6 @@ export const MODULES = [
   ["./self-test-hints-code.js", "codeHintTests", "CODE_HINT_TESTS"],
 ];
 
-// The preference keys a run may change; the end puts them back as they were.
-const PREF_KEYS = ["tried", "session", "textSize", "typingHelpers", "autosave", "savePlace"];
-
 const yieldOnce = () => wait(0);
 
 // Brings the page back to its clean state between tests: no dialog, no tab,
@@ -91,13 +88,11 @@ export async function run(ctx) {
   const runState = { lastCopied: null, helpIndex: null };
   const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
   let parent = null;
-  let prefsBefore = null;
 
   await runGuarded(
     async () => {
       await ctx.whenEditor();
       ctx.flows?.__closeAllNow();
-      prefsBefore = await invoke("get_prefs");
       parent = await invoke("test_temp_folder", { name: "selftest" });
       if (S.prefs) S.prefs.savePlace = parent;
       const h = makeHelpers({ ctx, t, parent, freshFolder: freshFolders(), runState });
@@ -120,7 +115,7 @@ export async function run(ctx) {
     {
       results,
       report: (bare) => writeReport({ results, filter, runState, preview: bare ? null : ctx.preview, errors }),
-      quit: () => endRun({ parent, prefsBefore }),
+      quit: () => endRun(parent),
     },
   );
 }
@@ -173,14 +168,12 @@ async function writeReport({ results, filter, runState, preview, errors }) {
   await invoke("write_log_file", { name: REPORT_NAME, text: JSON.stringify(report, null, 2) });
 }
 
-// The run leaves the preferences as they were and no folders behind.
-// Failures of these last calls change nothing about the report.
-async function endRun({ parent, prefsBefore }) {
+// The run leaves no tried topics and no saved session behind (a test run's
+// host keeps its preferences in memory, so prefs.json stays as it was) and
+// no folders. Failures of these last calls change nothing about the report.
+async function endRun(parent) {
   if (S.prefs) S.prefs.tried = [];
-  if (prefsBefore) {
-    const patch = Object.fromEntries(PREF_KEYS.filter((key) => key in prefsBefore).map((key) => [key, prefsBefore[key]]));
-    await invoke("set_prefs", { patch }).catch(() => {});
-  }
+  await invoke("set_prefs", { patch: { tried: [], session: null } }).catch(() => {});
   if (parent) await invoke("test_delete_tree", { path: parent }).catch(() => {});
   await wait(QUIT_DELAY_MS);
   invoke("test_quit").catch(() => {});

@@ -51,7 +51,7 @@ export async function filesTests(h) {
 
   await t("click a link to a picture, then type in CSS: back to the page with the new style", async () => {
     const project = await sample("gallery");
-    h.preview.__nav({ t: "nav", href: `${addressOf(project, "sun.jpg")}` });
+    h.preview.__nav(`${addressOf(project, "sun.jpg")}`);
     await until(() => labelText(h).includes("sun.jpg") && h.P.phase === "none", () => `the picture shown (${labelText(h)}, phase ${h.P.phase})`);
     switchTo(tabNamed(project, "style.css").path);
     replace("color: #0b6e69", "color: red");
@@ -77,9 +77,9 @@ export async function filesTests(h) {
 
   await t("a link to an open page switches to its tab, a page not open loads", async () => {
     const project = await sample("space-club");
-    h.preview.__nav({ t: "nav", href: addressOf(project, "planets.html") });
+    h.preview.__nav(addressOf(project, "planets.html"));
     await until(() => activeTab()?.name === "planets.html", "planets.html to be active");
-    h.preview.__nav({ t: "nav", href: addressOf(project, "nowhere.html") });
+    h.preview.__nav(addressOf(project, "nowhere.html"));
     await pageShows(h, "h1", "This page does not exist yet.");
     assert(labelText(h).includes("nowhere.html"), `page-label: ${labelText(h)}`);
     view.dispatch({ changes: { from: 0, insert: " " }, userEvent: "input.type" });

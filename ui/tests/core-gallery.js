@@ -152,7 +152,7 @@ export async function galleryTests(h) {
       const prop = firstCustomProperty(content.files.find((file) => file.name === "style.css")?.code ?? "");
       assert(prop, `${template.id}: no custom property in :root`);
       for (const file of content.files.filter((f) => /\.html$/i.test(f.name))) {
-        h.preview.__nav({ t: "nav", href: h.preview.urlFor(h.tabNamed(project, file.name).path, 0) });
+        h.preview.__nav(h.preview.urlFor(h.tabNamed(project, file.name).path, 0));
         await until(() => h.P.showing?.endsWith(file.name), `${template.id}: ${file.name} shown`);
         await settle();
         assert((await probe('[aria-current="page"]')).found, `${template.id}/${file.name}: the menu does not mark the page`);
@@ -253,7 +253,7 @@ export async function galleryTests(h) {
     eq(h.activeProject()?.folder, most.folder, "the project's folder");
     let loaded = 0;
     for (const file of most.content.files.filter((f) => /\.html$/i.test(f.name))) {
-      h.preview.__nav({ t: "nav", href: h.preview.urlFor(`${most.folder}/${file.name}`, 0) });
+      h.preview.__nav(h.preview.urlFor(`${most.folder}/${file.name}`, 0));
       await until(() => h.P.showing?.endsWith(file.name), `${file.name} shown`);
       for (const src of pictureSources(file.code)) {
         await pictureLoads(src);
