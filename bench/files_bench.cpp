@@ -15,6 +15,7 @@
 #include "app.h"
 #include "commands/command_table.h"
 #include "dispatch/dispatcher.h"
+#include "dispatch/request.h"
 #include "files/fingerprint.h"
 #include "files/text_codec.h"
 #include "files/text_file.h"
@@ -142,6 +143,27 @@ void write_files(benchmark::State& state, const fs::path& path, const std::strin
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
 }
 
+// The host's reading of a call as the bridge hands it over: a write of the
+// 5 MiB page, as JSON text, read into the name and the arguments.
+void BM_ReadCallText_Utf8(benchmark::State& state) {
+  qb::Json file = qb::Json::object();
+  file["path"] = "/tmp/page.html";
+  file["text"] = files().utf8_text;
+  file["encoding"] = "utf8";
+  qb::Json call_value = qb::Json::object();
+  call_value["id"] = 1;
+  call_value["name"] = "write_files";
+  call_value["args"] = qb::Json::object();
+  call_value["args"]["files"] = qb::Json::array({file});
+  const std::string text = qb::dump_json(call_value);
+  for (auto _ : state) {
+    qb::Request request = qb::read_request(text, "name");
+    if (request.problem) state.SkipWithError("the call did not read");
+    benchmark::DoNotOptimize(request);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_PlainRead_Utf8(benchmark::State& state) { plain_read(state, files().utf8); }
 void BM_ReadFiles_Utf8(benchmark::State& state) { read_files(state, files().utf8); }
 void BM_ReadFilesAnswer_Utf8(benchmark::State& state) { read_files_answer(state, files().utf8); }
@@ -178,6 +200,7 @@ BENCHMARK(BM_PlainRead_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFiles_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFilesAnswer_Utf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplyText_Utf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCallText_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreRead_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeText_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuessStyle_Utf8)->Unit(benchmark::kMillisecond);

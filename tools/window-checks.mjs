@@ -4,9 +4,10 @@
 //   node tools/window-checks.mjs PROGRAM sigterm   a SIGTERM right after a change, with auto-save on,
 //                                                  exits 0 with the text on disk
 //   node tools/window-checks.mjs PROGRAM sigkill   a SIGKILL the moment an auto-save's temporary file
-//                                                  appears, 20 starts on a 4 MB page: the page is
-//                                                  exactly one whole version, prefs.json parses and
-//                                                  lists the tab, and the next start restores it
+//                                                  appears, 20 starts on a 4 MB page restored from a
+//                                                  seeded session: the page is exactly one whole
+//                                                  version, and prefs.json is byte for byte the seed
+//                                                  (a test run never writes it)
 //   node tools/window-checks.mjs PROGRAM handover  a second start's path opens in the first
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, watch, writeFileSync } from "node:fs";
@@ -102,10 +103,13 @@ async function sigkill() {
   const original = page(`<p>${"a".repeat(4 * 1024 * 1024)}</p>\n`);
   writeFileSync(path, original);
   const versions = /^<!-- change (\d+) -->\n$/;
+  // Every start gets the page back from the saved session.
+  const seeded = JSON.stringify({ session: { tabs: [path], active: path, side: null } }, null, 2);
+  mkdirSync(join(f.env.XDG_CONFIG_HOME, APP), { recursive: true });
+  writeFileSync(f.prefs, seeded);
   for (let round = 1; round <= ROUNDS; round++) {
     rmSync(f.holdNote, { force: true });
-    // The first start names the page; every later one must get it back from the session.
-    const child = start(f.env, round === 1 ? ["--self-test=hold-churn", path] : ["--self-test=hold-churn"]);
+    const child = start(f.env, ["--self-test=hold-churn"]);
     const temp = `.${name}.quillbay-tmp`;
     let killed = false;
     const watcher = watch(f.site, (event, file) => {
@@ -123,12 +127,10 @@ async function sigkill() {
     if (text !== original && !(text.startsWith(original) && versions.test(text.slice(original.length)))) {
       fail(`round ${round}: the page is neither an old nor a new whole version (${text.length} characters)`);
     }
-    const prefs = readJson(f.prefs);
-    if (!prefs) fail(`round ${round}: prefs.json does not parse`);
-    if (!prefs.session?.tabs?.includes(path)) fail(`round ${round}: prefs.json does not list the tab`);
+    if (readFileSync(f.prefs, "utf8") !== seeded) fail(`round ${round}: the test run changed prefs.json`);
   }
   rmSync(f.root, { recursive: true, force: true });
-  console.log(`window-checks: ${ROUNDS} SIGKILLs during a 4 MB auto-save left whole files and a working session`);
+  console.log(`window-checks: ${ROUNDS} SIGKILLs during a 4 MB auto-save left whole files and the session as it was`);
 }
 
 async function handover() {

@@ -7,6 +7,8 @@
 # preview frame cannot reach the host and that dropped files reach the page
 # as one "leave" and then the paths.
 # A third checks that the native menu's keys reach the page exactly once.
+# The smoke test and the speed check run like the self-test; their reports
+# are checked by tools/learner-runs.mjs.
 # Then the program is stopped from outside: a SIGTERM right after a change,
 # SIGKILLs during auto-saves of a big page, and a second start handing its
 # path to the first over the session bus.
@@ -58,6 +60,59 @@ self_test "Adwaita:dark"
 for measure in lost perf huge drag; do
   self_test "" "$measure"
 done
+
+# The smoke test and the speed check, each with fresh folders and a seeded
+# prefs.json that must come out byte for byte as it went in: a test run
+# keeps its preferences in memory. RUN is smoke or speed. Failed smoke steps
+# fail the run with QB_SMOKE_STRICT=1; the speed check's problems and missing
+# rows do once the build has the My page panel (ui/preview.js), unless
+# QB_SPEED_STRICT=0 (QB_SPEED_STRICT=1 demands them in any build).
+learner_run() {
+  local run=$1
+  (
+    export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
+    export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
+    export XDG_STATE_HOME=$(mktemp -d -p "$run_root" state.XXXXXX)
+    export GDK_BACKEND=x11
+    unset DBUS_SESSION_BUS_ADDRESS GTK_THEME
+    logs="$XDG_STATE_HOME/app.marrowfen.quillbay/logs"
+    prefs="$XDG_CONFIG_HOME/app.marrowfen.quillbay/prefs.json"
+    site=$(mktemp -d -p "$TMPDIR" site.XXXXXX)
+    mkdir -p "$(dirname "$prefs")" "$logs"
+    rm -f "$logs"/smoke-*.json "$logs"/speed-*.json
+    # The speed check counts the tabs the session brings back, so its session
+    # names a page that is there; the smoke test starts on the start screen.
+    printf '<!doctype html>\n<html>\n<body>\n  <h1>Seeded</h1>\n</body>\n</html>\n' >"$site/index.html"
+    if [ "$run" = speed ]; then
+      session="{\"tabs\": [\"$site/index.html\"], \"active\": \"$site/index.html\", \"side\": \"shown\"}"
+    else
+      session=null
+    fi
+    printf '{\n  "textSize": 16,\n  "savePlace": "%s",\n  "tried": ["css-colors"],\n  "typingHelpers": true,\n  "autosave": false,\n  "session": %s,\n  "windowSize": null\n}' "$site" "$session" >"$prefs"
+    cp "$prefs" "$TMPDIR/prefs.seeded"
+    started=$(date +%s)
+
+    status=0
+    if [ "$run" = smoke ]; then
+      timeout --kill-after=10 "${QUILLBAY_SMOKE_TIMEOUT:-600}" xvfb-run -a "$program" --smoke-test || status=$?
+    else
+      timeout --kill-after=10 "${QUILLBAY_SPEED_TIMEOUT:-600}" xvfb-run -a "$program" --speed-check --speed-start="$(date +%s%3N)" || status=$?
+    fi
+    if [ "$status" -ne 0 ]; then
+      echo "window-tests: the $run run ended with status $status" >&2
+      exit 1
+    fi
+    if ! cmp -s "$prefs" "$TMPDIR/prefs.seeded"; then
+      echo "window-tests: the $run run changed prefs.json" >&2
+      exit 1
+    fi
+    node tools/learner-runs.mjs "$run" "$logs" "$started" "$TMPDIR"
+  )
+}
+
+if [ -z "${QB_SPEED_STRICT:-}" ] && [ -f ui/preview.js ]; then export QB_SPEED_STRICT=1; fi
+learner_run smoke
+learner_run speed
 
 # Built with the window, so it is never skipped: a missing check is a failure.
 timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/quillbay-bridge-check"

@@ -4,6 +4,7 @@ import { invoke } from "./api.js";
 // Also marks the root element with the platform, which the style sheet keys on.
 import "./platform.js";
 import { installErrorCollector } from "./errors.js";
+import { startFailureFile, startFailureReport } from "./test-start.js";
 import { S, activeTab, activeProject, baseName, kindOrCode, pageTabOf, projectOf } from "./state.js";
 import { installSprite } from "./icons.js";
 import { noteDocChange, renderStrip, setPageHooks, setSideHooks, switchTo, syncMenu } from "./tabs.js";
@@ -20,6 +21,9 @@ export { layout, showRight };
 const reportError = installErrorCollector(window, (text) => invoke("log_error", { text }));
 
 const FONT_WAIT_MS = 200;
+// The longest the editor's load waits for the window's first frame: the
+// engine runs no frame in a window that is not shown yet.
+const FIRST_FRAME_WAIT_MS = 1000;
 const LOOKUP_TOPICS = [
   ["tags", "html-tags"],
   ["words", "css-words"],
@@ -173,6 +177,18 @@ function fontsReady(capMs) {
   return Promise.race([ready, new Promise((resolve) => setTimeout(resolve, capMs))]);
 }
 
+// Settles once the first frame of the shown window has been handed to the
+// screen: a second frame has begun, and its own work is done.
+function firstFrameShown(capMs) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, capMs);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    }));
+  });
+}
+
 function setPressed(id, on) {
   document.getElementById(id)?.setAttribute("aria-pressed", on ? "true" : "false");
 }
@@ -276,12 +292,14 @@ function testRunOf(flags) {
   const setTextSize = (size) => commands?.setTextSize(size);
   if (flags.speedCheck) {
     return {
+      kind: "speed",
       path: "./speed-check.js",
       ctx: { whenEditor: whenEditorIfBuilt, showRight, setTextSize, flows, preview, divider },
     };
   }
   if (typeof flags.selfTest === "string" && flags.selfTest !== "") {
     return {
+      kind: "selftest",
       path: "./self-test.js",
       ctx: {
         whenEditor: whenEditorIfBuilt,
@@ -296,7 +314,7 @@ function testRunOf(flags) {
       },
     };
   }
-  if (flags.smokeTest) return { path: "./smoke-test.js", ctx: { preview } };
+  if (flags.smokeTest) return { kind: "smoke", path: "./smoke-test.js", ctx: { preview } };
   return null;
 }
 
@@ -343,6 +361,11 @@ async function boot() {
   setDialogListener(onDialogChange);
   syncMenu();
   marks.wired = performance.now();
+  // The first style and layout, while the window is still hidden: the
+  // engine runs no frame before the show, so without this the whole page
+  // would be styled and laid out after the show, before its first paint.
+  // It also asks for the fonts the page uses, which the font wait covers.
+  void document.body.offsetWidth;
 
   await fontsReady(FONT_WAIT_MS);
   marks.fonts = performance.now();
@@ -351,9 +374,20 @@ async function boot() {
   invoke("show_window");
   window.__quillbayFirstPaint = performance.now();
 
-  await whenEditorIfBuilt();
+  // Loading and building the editor holds the page's thread for longer than
+  // the whole first paint; it waits until the learner sees the page.
+  await firstFrameShown(FIRST_FRAME_WAIT_MS);
+  // A test run whose editor cannot load still ends with a report.
+  let editorFailure = null;
+  try {
+    await whenEditorIfBuilt();
+  } catch (error) {
+    if (!testRunOf(flags)) throw error;
+    reportError("promise", error);
+    editorFailure = error;
+  }
 
-  if (restoring) {
+  if (restoring && !editorFailure) {
     let restored = false;
     if (mods.flows) {
       restored = await mods.flows.restoreSession(session).catch((error) => {
@@ -368,9 +402,29 @@ async function boot() {
 
   const testRun = testRunOf(flags);
   if (testRun) {
-    const module = await import(testRun.path);
+    let module;
+    try {
+      if (editorFailure) throw editorFailure;
+      module = await import(testRun.path);
+    } catch (error) {
+      await reportStartFailure(testRun.kind, error, flags);
+      return;
+    }
     module.run(testRun.ctx);
   }
+}
+
+// Whoever waits for the run's report gets one that says why it did not run,
+// and the program ends as a finished run would.
+async function reportStartFailure(kind, error, flags) {
+  const report = startFailureReport(kind, error, {
+    ua: navigator.userAgent,
+    errors: window.__quillbayErrors ?? [],
+    speedStart: flags.speedStart ?? null,
+    selfTest: flags.selfTest ?? null,
+  });
+  await invoke("write_log_file", { name: startFailureFile(kind), text: JSON.stringify(report, null, 2) }).catch(() => {});
+  invoke("test_quit").catch(() => {});
 }
 
 boot();

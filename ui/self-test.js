@@ -15,6 +15,7 @@ import { flowsBench } from "./tests/flows-bench.js";
 import { helpTests as helpPanelTests } from "./tests/help-tests.js";
 import { coreTests } from "./tests/core-tests.js";
 import { MEASURES } from "./tests/measures.js";
+import { engineTests } from "./tests/engine-tests.js";
 import { previewTests } from "./tests/preview-tests.js";
 
 export { MIN_TESTS } from "./tests/runner.js";
@@ -106,6 +107,7 @@ export async function run(ctx) {
       await editorTests(h);
       await commandsTests(h);
       await flowsTests(h);
+      await engineTests(h);
       await renamePageTests(h);
       await previewTests(h);
       if (filter === "bench-flows" && ctx.flows) await flowsBench(h, results);

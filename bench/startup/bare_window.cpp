@@ -1,14 +1,32 @@
 // The yardstick of the start-up benchmark: a bare WebKitGTK window that
-// loads one empty page from memory and shows itself once the page is in.
+// loads one small page from memory and shows itself once the page is in.
+// With --no-acceleration it draws without hardware acceleration, as the
+// program's window does: a second yardstick that shows what the setting
+// alone is worth.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string_view>
+
+namespace {
+
+constexpr const char* kPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>small</title></head>"
+    "<body style=\"font-family: sans-serif; margin: 15vh 10vw\"><h1>Hello!</h1>"
+    "<p>One small page, loaded from memory.</p></body></html>";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  const bool accelerated = !(argc > 1 && std::string_view(argv[1]) == "--no-acceleration");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare-webkit");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   GtkWidget* view = webkit_web_view_new();
+  if (!accelerated)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
@@ -16,8 +34,7 @@ int main(int argc, char** argv) {
                      if (event == WEBKIT_LOAD_FINISHED) gtk_widget_show(GTK_WIDGET(data));
                    }),
                    window);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><head><title>empty</title></head></html>",
-                            "about:blank");
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
   gtk_main();
   return 0;
 }

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Start-up benchmark: launch of build/quillbay to its window being shown at
-# the page's show_window request, against a bare WebKitGTK window loading one
-# empty page from memory, both started fresh several times in one Xvfb run.
-# Prints the medians, their ratio and the peak memory (PSS and RSS summed
-# over the process and its WebKit helper processes).
+# Start-up benchmark: launch of build/quillbay to the first paint of its page
+# (timed from outside by the probe: screen damage, then page pixels in the
+# window), against a bare WebKitGTK window loading one small page from
+# memory. Both start cold, alternating, in one Xvfb run, each with fresh
+# XDG_CONFIG_HOME, XDG_STATE_HOME and TMPDIR. Prints every run, the median of
+# the per-pair ratios with their min and max, and the peak memory (PSS summed
+# over the program and its WebKit helper processes) at first paint and with
+# the editor loaded, beside the bare window's.
 #
-#   bench/startup/run.sh [RUNS]        (QUILLBAY_BUILD=build by default)
+#   bench/startup/run.sh [PAIRS]        (15 by default; QUILLBAY_BUILD=build)
+#   BARE_FLAGS=--no-acceleration bench/startup/run.sh   (the bare window
+#   drawn without hardware acceleration, as the program's window is)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${QUILLBAY_BUILD:-build}
-runs=${1:-7}
+pairs=${1:-15}
 if [ -z "${QB_INSIDE_XVFB:-}" ]; then
   QB_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
 fi
@@ -24,28 +29,54 @@ done
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+# One run of either program in folders of its own.
+start() {
+  local folder="$root/$1"
+  shift
+  mkdir -p "$folder/config" "$folder/state" "$folder/tmp"
+  XDG_CONFIG_HOME="$folder/config" XDG_STATE_HOME="$folder/state" TMPDIR="$folder/tmp" "$probe" "$@"
+}
+app_run() { start "app$1" Quillbay "$build/quillbay"; }
+bare_run() { start "bare$1" bare-webkit "$bare" ${BARE_FLAGS:-}; }
+
 app_lines=() bare_lines=()
-# Alternating, so a slow spell of the machine falls on both alike; one
-# unrecorded start of each first, so neither pays for the disk cache alone.
-for i in $(seq 0 "$runs"); do
-  run="$root/run$i"
-  mkdir -p "$run/config" "$run/state" "$run/tmp"
-  line=$(XDG_CONFIG_HOME="$run/config" XDG_STATE_HOME="$run/state" TMPDIR="$run/tmp" \
-    "$probe" Quillbay "$build/quillbay")
-  bare_line=$("$probe" bare-webkit "$bare")
-  if [ "$i" -gt 0 ]; then app_lines+=("$line"); bare_lines+=("$bare_line"); fi
+# One unrecorded start of each first, so neither pays for the disk cache
+# alone; then the pairs, the order inside a pair alternating too, so a slow
+# spell of the machine falls on both alike.
+app_run 0 >/dev/null
+bare_run 0 >/dev/null
+for i in $(seq 1 "$pairs"); do
+  if [ $((i % 2)) -eq 1 ]; then
+    a=$(app_run "$i")
+    b=$(bare_run "$i")
+  else
+    b=$(bare_run "$i")
+    a=$(app_run "$i")
+  fi
+  app_lines+=("$a")
+  bare_lines+=("$b")
+  echo "pair $i: quillbay $a | bare $b" >&2
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+field() { sed -n "s/.*$1=\([0-9.-]*\).*/\1/p"; }
+values() { local -n lines=$1; printf '%s\n' "${lines[@]}" | field "$2"; }
+# Per-pair ratios of one field, quillbay over bare.
+ratios() { paste <(values app_lines "$1") <(values bare_lines "$1") | awk '{ printf "%.3f\n", $1 / $2 }'; }
+summary() {
+  local name=$1 unit=$2
+  local r
+  r=$(ratios "$name")
+  printf '%-13s quillbay median %s %s, bare median %s %s; per-pair ratio median %s (min %s, max %s)\n' "$name" \
+    "$(values app_lines "$name" | median)" "$unit" "$(values bare_lines "$name" | median)" "$unit" \
+    "$(median <<<"$r")" "$(sort -g <<<"$r" | head -1)" "$(sort -g <<<"$r" | tail -1)"
+}
 
-app_ms=$(printf '%s\n' "${app_lines[@]}" | field ms | median)
-bare_ms=$(printf '%s\n' "${bare_lines[@]}" | field ms | median)
-app_pss=$(printf '%s\n' "${app_lines[@]}" | field peak_pss_kb | sort -n | tail -1)
-app_rss=$(printf '%s\n' "${app_lines[@]}" | field peak_rss_kb | sort -n | tail -1)
-bare_pss=$(printf '%s\n' "${bare_lines[@]}" | field peak_pss_kb | sort -n | tail -1)
-echo "quillbay runs (ms): $(printf '%s\n' "${app_lines[@]}" | field ms | tr '\n' ' ')"
-echo "bare runs (ms):     $(printf '%s\n' "${bare_lines[@]}" | field ms | tr '\n' ' ')"
-echo "median launch to shown: quillbay ${app_ms} ms, bare WebKitGTK window ${bare_ms} ms"
-awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN { printf "ratio: %.2f (goal: at most 1.30)\n", a / b }'
-echo "peak memory of the process tree: quillbay ${app_pss} kB PSS (${app_rss} kB RSS summed), bare window ${bare_pss} kB PSS"
+echo "quillbay paint (ms): $(values app_lines paint_ms | tr '\n' ' ')"
+echo "bare paint (ms):     $(values bare_lines paint_ms | tr '\n' ' ')"
+summary map_ms ms
+summary paint_ms ms
+summary pss_paint_kb kB
+summary pss_peak_kb kB
+echo "goals: paint_ms ratio at most 1.30; pss ratios at most 1.30"
+echo "(pss_paint_kb: peak PSS until first paint; pss_peak_kb: peak until the settle time after it, the editor loaded)"

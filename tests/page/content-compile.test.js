@@ -206,6 +206,9 @@ test("the built-in samples and starters hold the texts the app relies on", () =>
   const css = file("space-club", "style.css").code;
   assert.equal(css.split("color: gold;").length, 2);
   assert.match(css, /h1 \{\n  color: gold;\n\}/);
+  // Where the speed check types.
+  assert.ok(club.includes("Space is very big"));
+  assert.ok(css.includes("padding: 1"));
   const gallery = samples.find((s) => s.id === "gallery").files;
   assert.deepEqual(gallery.slice(2), ["sun.jpg", "tree.jpg", "boat.jpg"].map((name) => ({ name, hidden: true, picture: true })));
   assert.match(file("gallery", "style.css").code, /\.gallery \{[^}]*display: flex;/);

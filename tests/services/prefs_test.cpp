@@ -225,5 +225,22 @@ TEST_F(PrefsFile, LoadedPrefsReachGetPrefs) {
   EXPECT_EQ(prefs["session"].dump(), R"({"tabs":["/p/a.html"],"active":"/p/a.html","side":"hidden"})");
 }
 
+// A test run on a learner's machine must leave their preferences as they
+// were, while its own patches still reach get_prefs.
+TEST_F(PrefsFile, ATestRunKeepsItsPatchesInMemory) {
+  const std::string seeded =
+      R"({"textSize":19,"savePlace":null,"tried":["links"],"session":{"tabs":["/p/a.html"],"active":"/p/a.html"}})";
+  write_text(prefs_file(), seeded);
+  App app;
+  init_app_state(app.state, test_run_flags());
+  EXPECT_EQ(reply(app, "get_prefs")["session"]["tabs"], Json::array({"/p/a.html"}));  // the saved session is read
+  reply(app, "set_prefs", Json{{"patch", Json::parse(R"({"session":null,"tried":[],"textSize":14})")}});
+  const Json prefs = reply(app, "get_prefs");
+  EXPECT_EQ(prefs["session"], Json(nullptr));
+  EXPECT_EQ(prefs["tried"], Json::array());
+  EXPECT_EQ(prefs["textSize"], 14);
+  EXPECT_EQ(read_text(prefs_file()), seeded);
+}
+
 }  // namespace
 }  // namespace qb::testing

@@ -149,6 +149,14 @@ TEST_F(CloseFlow, MaximizedWindowQuitsWithoutWritingASize) {
   EXPECT_FALSE(std::filesystem::exists(app_.state.prefs_path));
 }
 
+TEST_F(CloseFlow, ATestRunQuitsWithoutWritingItsSize) {
+  app_.state.launch.smoke_test = true;
+  qb::request_close(app_);
+  EXPECT_EQ(window_.log, (std::vector<std::string>{"end"}));
+  EXPECT_FALSE(std::filesystem::exists(app_.state.prefs_path));
+  EXPECT_EQ(app_.state.prefs.lock()->values.window_size->width, 1600);
+}
+
 TEST_F(CloseFlow, FailingPrefsWriteStillQuits) {
   app_.state.prefs_path = folder_ / "a-file" / "prefs.json";
   std::ofstream(folder_ / "a-file") << "not a folder";

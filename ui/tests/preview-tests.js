@@ -141,7 +141,18 @@ export async function previewTests(h) {
       type(page, "a", at++);
       await h.settle();
       const ids = P.nextId;
-      for (const letter of "bcdef") type(page, letter, at++);
+      // The first key of the burst goes out at once, or after one painted
+      // frame on a page the pace calls slow (a loaded machine); the other
+      // four come while it is in flight and make one more update.
+      type(page, "b", at++);
+      // Looked at on every turn of the event loop, not on the usual poll,
+      // so a quick page's update is still seen in flight.
+      const start = performance.now();
+      while (P.out == null && P.nextId === ids && performance.now() - start < 2000) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      assert(P.out != null, "the first update of the burst is in flight");
+      for (const letter of "cdef") type(page, letter, at++);
       await h.settle();
       eq(P.nextId - ids, 2, "updates sent for five quick keys");
       eq(P.loadId, loads, "a load while typing");

@@ -20,4 +20,9 @@ bool init_app_state(AppState& state, LaunchFlags flags) {
   return !error && is_folder(folder);
 }
 
+void store_prefs(const AppState& state, const Prefs& prefs) {
+  if (state.is_test_run()) return;
+  (void)write_prefs(state.prefs_path, prefs);
+}
+
 }  // namespace qb

@@ -132,4 +132,10 @@ struct AppState {
 // start-up; the state is filled either way.
 bool init_app_state(AppState& state, LaunchFlags flags);
 
+// Writes the preferences to prefs.json, except in a test run: a test run's
+// changes (its session, tried topics, save place, window size) stay in
+// memory, so a run on a learner's machine leaves their preferences as they
+// were. A failed write keeps the values in memory too.
+void store_prefs(const AppState& state, const Prefs& prefs);
+
 }  // namespace qb

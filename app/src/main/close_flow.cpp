@@ -93,7 +93,7 @@ void quit_on_main_thread(App& app) {
       auto prefs = state.prefs.lock();
       prefs->values.window_size = *size;
       // A failed write keeps the new size in memory; the quit goes on.
-      (void)write_prefs(state.prefs_path, prefs->values);
+      store_prefs(state, prefs->values);
     }
     app.platform->end_event_loop();
   }

@@ -186,15 +186,15 @@ ScanResult scan_folder(sv picked) {
       ++taken;
       // A name that is not UTF-8 could not come back from the page unchanged.
       if (!folder_is_text || !is_valid_utf8(entry.name)) continue;
-      std::string name = lossy_utf8(entry.name);
-      if (name.front() == '.') continue;
-      const FileKind* kind = kind_for_name(name);
+      // Valid UTF-8 is its own text: a name is copied only once it is kept.
+      if (entry.name.front() == '.') continue;
+      const FileKind* kind = kind_for_name(entry.name);
       if (!kind) continue;
       count_stat();
       if (!is_plain_file(listing->meta(entry.c_name, FollowLinks::Yes))) continue;
       // Names on this system differ by case, so only the exact name is the picked file.
       const bool is_picked = entry.name == picked_name;
-      Kept file{{joined_text(folder, entry.name), std::move(name), kind->id, is_picked}, kind, {}};
+      Kept file{{joined_text(folder, entry.name), std::string(entry.name), kind->id, is_picked}, kind, {}};
       kept.push_back(std::move(file));
       if (kept.size() > kScanMaxWebFiles) {
         result.stopped_early = true;

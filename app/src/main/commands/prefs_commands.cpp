@@ -22,8 +22,8 @@ Outcome cmd_set_prefs(App& app, const Args& args) {
   auto stored = app.state.prefs.lock();
   apply_prefs_patch(*stored, args.at("patch"), args.arrival());
   // Written while the lock is held, so two patches never interleave their
-  // writes; a failed write keeps the patched values in memory.
-  (void)write_prefs(app.state.prefs_path, stored->values);
+  // writes.
+  store_prefs(app.state, stored->values);
   return Outcome::reply(nullptr);
 }
 
