@@ -924,14 +924,15 @@ export async function seeTests(h) {
     try {
       await openContent("Boxes", [["index.html", LIST]]);
       runCommand("boxes");
-      const list = await waitFor(inspect, (v) => v.boxes && v.boxLabels > 0, "labels on the list page");
-      eq(list.labelsOverText, 0, "labels over text on the list page");
+      // A draw before the page's fonts have settled may be redrawn; the
+      // state the boxes come to counts.
+      await waitFor(inspect, (v) => v.boxes && v.boxLabels > 0 && v.labelsOverText === 0, "labels on the list page, none over text");
       boxesOff();
       flows.__closeAllNow();
       await sample("space-club");
       runCommand("boxes");
-      const space = await waitFor(inspect, (v) => v.boxes && v.boxLabels >= 8, "at least 8 labels in the space sample");
-      eq(space.labelsOverText, 0, "labels over text in the space sample");
+      await waitFor(inspect, (v) => v.boxes && v.boxLabels >= 8, "at least 8 labels in the space sample");
+      await waitFor(inspect, (v) => v.boxes && v.boxLabels >= 8 && v.labelsOverText === 0, "no label over text in the space sample", 2000);
     } finally {
       boxesOff();
     }
