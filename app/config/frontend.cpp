@@ -3,36 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/paths.h"
 #include "files/utf8.h"
 
 namespace qb {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A sequence that does not decode to valid UTF-8 becomes U+FFFD.
-std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    bytes += text[i];
-  }
-  return lossy_utf8(bytes);
-}
+std::string percent_decode(std::string_view text) { return lossy_utf8(percent_decode_bytes(text)); }
 
 std::string_view path_of(std::string_view address) {
   address = address.substr(0, address.find_first_of("?#"));

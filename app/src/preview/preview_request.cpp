@@ -11,6 +11,7 @@
 #include "content/catalogues.h"
 #include "content/help.h"
 #include "files/text_file.h"
+#include "files/paths.h"
 #include "files/utf8.h"
 #include "preview_answers.h"
 #include "preview_fonts.h"
@@ -19,31 +20,6 @@
 
 namespace qb {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size()) {
-      const int high = hex_value(raw[i + 1]);
-      const int low = hex_value(raw[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += raw[i];
-  }
-  return out;
-}
 
 // The first '/'-separated segment names one of the host's own trees.
 bool reserved_first_segment(std::string_view path) {
@@ -128,7 +104,7 @@ SchemeAnswer route(AppState& state, std::string_view raw_path) {
   const std::string_view nonce = state.session_token;
   const auto relative = preview_relative_path(raw_path);
   if (!relative) {
-    const std::string decoded = lossy_utf8(percent_decode(raw_path));
+    const std::string decoded = lossy_utf8(percent_decode_bytes(raw_path));
     return answer_not_found(file_name_of(decoded), nonce);
   }
   const std::string& path = *relative;
@@ -181,7 +157,7 @@ void append_trace(AppState& state, const std::function<std::string()>& make_line
 }  // namespace
 
 std::optional<std::string> preview_relative_path(std::string_view raw_path) {
-  const std::string decoded = percent_decode(raw_path);
+  const std::string decoded = percent_decode_bytes(raw_path);
   if (decoded.find('\0') != std::string::npos) return std::nullopt;
   std::string text = lossy_utf8(decoded);
   const std::size_t first = text.find_first_not_of('/');

@@ -65,6 +65,11 @@ bool exists_no_follow(const std::filesystem::path& path);
 // A folder, following links.
 bool is_folder(const std::filesystem::path& path);
 
+// The bytes a URL path stands for: each `%` and two hex digits becomes its
+// byte, a `%` not followed by two hex digits stays as written. Decoded once;
+// the result may hold any byte, invalid UTF-8 and NUL included.
+std::string percent_decode_bytes(std::string_view raw);
+
 // FileExists when the error means the target exists, NotFound when something
 // was not found, CannotWrite otherwise.
 FileError io_error_code(std::error_code error);
