@@ -1,8 +1,7 @@
 // The yardstick of the start-up benchmark: a bare WebKitGTK window that
 // loads one small page from memory and shows itself once the page is in.
-// With --no-acceleration it draws without hardware acceleration, as the
-// program's window does: a second yardstick that shows what the setting
-// alone is worth.
+// With --no-acceleration it draws without hardware acceleration: a second
+// yardstick that shows what the setting alone is worth.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

@@ -10,7 +10,7 @@
 #
 #   bench/startup/run.sh [PAIRS]        (15 by default; QUILLBAY_BUILD=build)
 #   BARE_FLAGS=--no-acceleration bench/startup/run.sh   (the bare window
-#   drawn without hardware acceleration, as the program's window is)
+#   drawn without hardware acceleration, to show what that setting is worth)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${QUILLBAY_BUILD:-build}

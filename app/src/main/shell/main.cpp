@@ -22,6 +22,7 @@
 #include "commands/content_catalogue.h"
 #include "launch_flags.h"
 #include "menu_bar.h"
+#include "painting.h"
 #include "pending_opens.h"
 #include "permissions.h"
 #include "preview_servers.h"
@@ -123,6 +124,7 @@ gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoin
 }  // namespace
 
 int main(int argc, char** argv) {
+  qb::choose_painting();
   qb::ignore_file_size_signal();
   Startup start;
   start.flags = qb::parse_launch_flags(std::vector<std::string>(argv, argv + argc));
