@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { readGallery, stamp, webpSize, writeGallery } from "../../tools/content/gallery.mjs";
+import { jobs, readGallery, stamp, webpSize, writeGallery } from "../../tools/content/gallery.mjs";
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const COMPILE = join(ROOT, "tools", "content", "compile.mjs");
@@ -123,6 +123,16 @@ test("each gallery rule names the file and the rule", () => {
     const { problems } = readGallery(dir);
     assert.ok(problems.some((p) => pattern.test(p)), `${name}: expected ${pattern} among:\n${problems.join("\n")}`);
   }
+});
+
+test("the renderer's jobs: each picture source at its size, then each page with the template's files and needs", () => {
+  const dir = gallery();
+  const lines = jobs(readGallery(dir, { rendered: false })).trimEnd().split("\n").map((l) => l.split("\t"));
+  assert.equal(lines.length, 43);
+  assert.deepEqual(lines[0], ["picture", join(dir, "picture-src", "dot.svg"), join(dir, "pictures", "dot.webp"), "40", "20"]);
+  assert.deepEqual(lines[1], ["page", "template-site-0", join(template(dir, 0), "index.html"), join(dir, "previews", "site-0.webp"),
+    join(dir, "thumbs", "site-0.webp"), "index.html style.css b.html dot.webp", "(display: grid)"]);
+  assert.equal(lines[2][5], "index.html style.css story.html heroes.html");
 });
 
 test("the second template has at least three pages", () => {

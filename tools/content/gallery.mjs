@@ -265,13 +265,14 @@ export function writeGallery({ templates, root }, outDir) {
 
 // What the renderer draws, one tab-separated job a line:
 //   picture SOURCE.svg OUT.webp WIDTH HEIGHT
-//   page ID INDEX.html PREVIEW.webp THUMB.webp NEED...
+//   page ID INDEX.html PREVIEW.webp THUMB.webp FILES NEED...
+// FILES is the template's file names in their order, a space between two.
 export function jobs(gallery) {
   const lines = [];
   for (const s of gallery.sources.values()) lines.push(["picture", s.src, join(gallery.root, "pictures", s.name), s.size.width, s.size.height]);
   for (const t of gallery.templates) {
     const name = `${t.id.slice("template-".length)}.webp`;
-    lines.push(["page", t.id, join(t.dir, "index.html"), join(gallery.root, "previews", name), join(gallery.root, "thumbs", name), ...t.record.needs]);
+    lines.push(["page", t.id, join(t.dir, "index.html"), join(gallery.root, "previews", name), join(gallery.root, "thumbs", name), t.record.files.map((f) => f.name).join(" "), ...t.record.needs]);
   }
   return lines.map((l) => l.join("\t")).join("\n") + "\n";
 }

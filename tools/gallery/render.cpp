@@ -3,25 +3,36 @@
 // 1280x800, once it has loaded and its fonts are ready, into a preview
 // (800x500) and a thumb (160x100).
 //
-//   gallery-render JOBS FONTS PICTURES
+//   gallery-render JOBS GALLERY
 //
-// JOBS is the job list of `node tools/content/gallery.mjs jobs`, FONTS the
-// folder of the preview's WOFF2 files, PICTURES the folder the picture jobs
-// write and the pages' pictures come from. Pages are served under a
-// preview://localhost scheme of this tool, with the preview's font block
-// after the doctype, as the program's preview answers them.
+// JOBS is the job list of `node tools/content/gallery.mjs jobs`, GALLERY the
+// gallery folder, whose pictures folder the picture jobs write and the
+// pages' pictures come from. Everything is served by the program's own
+// preview answer: a template is held as an unsaved project in the preview's
+// buffers, as the program holds one made from the gallery, so its pages get
+// the font block, the helper and the fonts the program gives them.
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "font_faces.h"
+#include "app_state.h"
+#include "launch_flags.h"
+#include "preview_fonts.h"
+#include "preview_request.h"
+#include "project/pictures.h"
 #include "webp_out.h"
 
 namespace {
@@ -30,7 +41,10 @@ namespace fs = std::filesystem;
 
 constexpr int kViewWidth = 1280;
 constexpr int kViewHeight = 800;
-constexpr const char* kOrigin = "preview://localhost";
+// The unsaved project each page job is held as, and the one that holds the
+// picture sources.
+constexpr std::string_view kProjects = "__new/";
+constexpr std::string_view kSources = "__new/picture-src/";
 // Time for entrance animations (fades, typing) to reach the look the page
 // is meant to have, after its fonts are ready.
 constexpr int kSettleMs = 2500;
@@ -41,13 +55,14 @@ struct Job {
   fs::path source;         // the .svg, or the template's index.html
   std::vector<std::string> outputs;
   int width = 0, height = 0;
+  std::vector<std::string> files;  // a template's files, pages first
   std::vector<std::string> needs;
 };
 
 struct Run {
   std::vector<Job> jobs;
   std::size_t at = 0;
-  fs::path fonts, pictures;
+  qb::AppState state;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   int failures = 0;
@@ -83,11 +98,12 @@ bool read_jobs(const char* path, std::vector<Job>& jobs) {
         std::fprintf(stderr, "%s: a picture is at most %dx%d\n", f[1].c_str(), kViewWidth, kViewHeight);
         return false;
       }
-    } else if (f.size() >= 5 && f[0] == "page") {
+    } else if (f.size() >= 6 && f[0] == "page") {
       job.id = f[1];
       job.source = f[2];
       job.outputs = {f[3], f[4]};
-      job.needs.assign(f.begin() + 5, f.end());
+      job.files = split(f[5], ' ');
+      job.needs.assign(f.begin() + 6, f.end());
     } else {
       std::fprintf(stderr, "%s: not a job: %s\n", path, line.c_str());
       return false;
@@ -95,23 +111,6 @@ bool read_jobs(const char* path, std::vector<Job>& jobs) {
     jobs.push_back(std::move(job));
   }
   return true;
-}
-
-bool plain_name(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
-  return true;
-}
-
-const char* mime_of(const fs::path& path) {
-  const auto ext = path.extension().string();
-  if (ext == ".html") return "text/html";
-  if (ext == ".css") return "text/css";
-  if (ext == ".webp") return "image/webp";
-  if (ext == ".svg") return "image/svg+xml";
-  if (ext == ".woff2") return "font/woff2";
-  return "application/octet-stream";
 }
 
 bool read_whole(const fs::path& path, std::string& out) {
@@ -123,46 +122,73 @@ bool read_whole(const fs::path& path, std::string& out) {
   return true;
 }
 
-// The file a request names: /__fonts/NAME, /__svg/NAME.svg, or
-// /TEMPLATE-ID/FILE from the template's folder, its pictures from the
-// pictures folder. Only plain names are looked up, so no request reaches
-// outside those folders.
-fs::path resolve(const std::string& path) {
-  const auto parts = split(path.substr(1), '/');
-  if (parts.size() != 2 || !plain_name(parts[1])) return {};
-  if (parts[0] == "__fonts") return g_run.fonts / parts[1];
-  for (const Job& job : g_run.jobs) {
-    if (job.picture && parts[0] == "__svg" && job.source.filename() == parts[1]) return job.source;
-    if (!job.picture && parts[0] == job.id) {
-      const auto own = job.source.parent_path() / parts[1];
-      if (fs::exists(own)) return own;
-      return g_run.pictures / parts[1];
+// Puts the job's files into the preview's buffers, as the editor hands the
+// program an unsaved project: texts as they are, pictures by name from the
+// gallery. Answers what is missing, or an empty text.
+std::string hold(const Job& job) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  std::vector<std::pair<std::string, std::span<const unsigned char>>> pictures;
+  if (job.picture) {
+    std::string svg;
+    if (!read_whole(job.source, svg)) return job.source.string() + ": cannot be read";
+    texts.emplace_back(std::string(kSources) + job.source.filename().string(), std::move(svg));
+  } else {
+    const std::string project = std::string(kProjects) + job.id + "/";
+    for (const std::string& name : job.files) {
+      if (qb::is_gallery_picture_name(name)) {
+        const auto bytes = qb::picture_bytes(name, g_run.state.gallery_dir);
+        if (!bytes) return job.id + ": the picture " + name + " is not in the gallery";
+        pictures.emplace_back(project + name, *bytes);
+        continue;
+      }
+      std::string text;
+      if (!read_whole(job.source.parent_path() / name, text)) return job.id + ": " + name + " cannot be read";
+      texts.emplace_back(project + name, std::move(text));
     }
   }
+  auto held_texts = g_run.state.text_buffers.write();
+  auto held_pictures = g_run.state.picture_buffers.write();
+  held_texts->clear();
+  held_pictures->clear();
+  for (auto& [path, text] : texts) (*held_texts)[path] = std::move(text);
+  for (auto& [path, bytes] : pictures) (*held_pictures)[path] = bytes;
   return {};
 }
 
+// The preview's answer as a WebKit response. Answers are built right here
+// on the main thread: this window shows one page at a time.
 void answer(WebKitURISchemeRequest* request, gpointer) {
-  const std::string path = webkit_uri_scheme_request_get_path(request);
-  const fs::path file = resolve(path);
-  std::string body;
-  if (file.empty() || !read_whole(file, body)) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s: not found", path.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
+  qb::SchemeAnswer reply = qb::answer_preview(g_run.state, webkit_uri_scheme_request_get_path(request));
+  GInputStream* stream = nullptr;
+  gint64 length = 0;
+  if (auto* owned = std::get_if<std::string>(&reply.body)) {
+    auto* text = new std::string(std::move(*owned));
+    GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, text);
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+    length = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+  } else if (auto* borrowed = std::get_if<std::string_view>(&reply.body)) {
+    stream = g_memory_input_stream_new_from_data(borrowed->data(), static_cast<gssize>(borrowed->size()), nullptr);
+    length = static_cast<gint64>(borrowed->size());
+  } else {
+    // Only files on disk come as a descriptor, and no folder is allowed.
+    const auto& file = std::get<qb::FileBody>(reply.body);
+    if (file.fd >= 0) ::close(file.fd);
+    stream = g_memory_input_stream_new();
   }
-  if (file.extension() == ".html") {
-    // The font block goes right after the doctype, where the preview puts it.
-    const auto doctype = body.find('>');
-    const auto at = body.rfind("<!doctype", 0) == 0 || body.rfind("<!DOCTYPE", 0) == 0 ? doctype + 1 : 0;
-    body.insert(at, gallery::font_block(kOrigin));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : reply.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
-  auto* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()), mime_of(file));
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 void next_job();
@@ -287,30 +313,33 @@ void next_job() {
     return;
   }
   const Job& job = g_run.jobs[g_run.at];
+  if (const std::string problem = hold(job); !problem.empty()) return fail(problem);
   g_run.waiting = true;
+  const std::string base = std::string(qb::kPreviewOrigin) + "/";
   if (job.picture) {
-    const std::string page = "<!doctype html><html><body style=\"margin:0;background:#ffffff\"><img src=\"/__svg/" +
-                             job.source.filename().string() + "\" width=\"" + std::to_string(job.width) +
-                             "\" height=\"" + std::to_string(job.height) + "\" style=\"display:block\"></body></html>";
-    webkit_web_view_load_html(g_run.view, page.c_str(), (std::string(kOrigin) + "/").c_str());
+    const std::string page = "<!doctype html><html><body style=\"margin:0;background:#ffffff\"><img src=\"/" +
+                             std::string(kSources) + job.source.filename().string() + "\" width=\"" +
+                             std::to_string(job.width) + "\" height=\"" + std::to_string(job.height) +
+                             "\" style=\"display:block\"></body></html>";
+    webkit_web_view_load_html(g_run.view, page.c_str(), base.c_str());
   } else {
-    webkit_web_view_load_uri(g_run.view, (std::string(kOrigin) + "/" + job.id + "/index.html").c_str());
+    webkit_web_view_load_uri(g_run.view, (base + std::string(kProjects) + job.id + "/index.html").c_str());
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: gallery-render JOBS FONTS PICTURES\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: gallery-render JOBS GALLERY\n");
     return 2;
   }
   if (!read_jobs(argv[1], g_run.jobs)) {
     std::fprintf(stderr, "%s: cannot read the jobs\n", argv[1]);
     return 1;
   }
-  g_run.fonts = argv[2];
-  g_run.pictures = argv[3];
+  g_run.state.session_token = qb::make_session_token();
+  g_run.state.gallery_dir = argv[2];
   gtk_init(&argc, &argv);
 
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
