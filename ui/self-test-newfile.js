@@ -68,8 +68,7 @@ export async function newFileTests(h) {
     eq(add.getAttribute("aria-label"), TITLE, "the + button's label");
     eq(add.getAttribute("title"), TITLE, "the + button's title");
     const project = await openContent("Pages", [["index.html", page("Home")]]);
-    const pageTab = project.pageTab;
-    assert(pageTab, "the project has no page tab");
+    assert(project.pageTab, "the project has no page tab");
 
     await openDialog("button");
     const group = q('[role="radiogroup"]');
@@ -86,6 +85,11 @@ export async function newFileTests(h) {
     const text = doc();
     assert(/<!doctype html>/i.test(text), "no doctype in the made page");
     assert(text.includes("<title>"), "no title in the made page");
+
+    // The made page is the active tab, so it is the page tab now; a file that
+    // is no page must leave it as it is.
+    const pageTab = activeProject().pageTab;
+    assert(pageTab, "the project lost its page tab");
 
     await openDialog("menu");
     await pickChip("Other");

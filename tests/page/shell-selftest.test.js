@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  createRunner, eq, assert as check, filterOf, makeReport, until, MIN_TESTS, RunStopped, TEST_LIMIT_MS, runGuarded,
+  createRunner, eq, assert as check, filterOf, makeReport, makeSettle, until, MIN_TESTS, RunStopped, TEST_LIMIT_MS, runGuarded,
   freshFolders, modKeyFor, keyInit, placeAfter, pickButton, forwarding, nthSorted, round1, round2,
 } from "../../ui/tests/runner.js";
 
@@ -83,6 +83,45 @@ test("until answers the first truthy value and times out with the state at the e
   setTimeout(() => { phase = "end"; }, 20);
   await assert.rejects(until(() => false, () => `phase ${phase}`, 120), { message: "timed out: phase end" });
   await assert.rejects(until(async () => null, "a text", 10), { message: "timed out: a text" });
+});
+
+test("settle ends on a live quiet panel, or an empty one when the project has no page", async () => {
+  const live = { phase: "live", out: null, pendingHtml: false, pendingCss: new Set(), loadWanted: false };
+  const empty = { ...live, phase: "none" };
+  // A clock that jumps a second at each reading, so a wait that never ends
+  // times out after a few polls.
+  const jumping = () => {
+    let clock = 0;
+    return () => (clock += 1000);
+  };
+  const settles = (state, nothingToShow) =>
+    makeSettle({ state }, { nothingToShow: () => nothingToShow, now: jumping() })().then(() => true, (error) => error.message);
+  const cases = [
+    ["live and quiet", live, false, true],
+    ["live and quiet, no page", live, true, true],
+    ["empty, no page", empty, true, true],
+    ["empty, the project has a page", empty, false, false],
+    ["empty, a load wanted", { ...empty, loadWanted: true }, true, false],
+    ["empty, a message out", { ...empty, out: 4 }, true, false],
+    ["empty, page text waiting", { ...empty, pendingHtml: true }, true, false],
+    ["empty, a style waiting", { ...empty, pendingCss: new Set(["a.css"]) }, true, false],
+    ["loading, no page", { ...empty, phase: "loading" }, true, false],
+    ["live, a message out", { ...live, out: 7 }, false, false],
+    ["live, a style waiting", { ...live, pendingCss: ["a.css"] }, false, false],
+  ];
+  for (const [name, state, nothingToShow, ends] of cases) {
+    const answer = await settles(state, nothingToShow);
+    if (ends) assert.equal(answer, true, name);
+    else assert.match(String(answer), /^timed out: preview to settle \(phase \w+, out /, name);
+  }
+
+  const P = { ...empty, pv: 3, out: 2, pendingCss: new Set(["a.css", "b.css"]), lastMsg: null };
+  await assert.rejects(makeSettle({ state: P }, { nothingToShow: () => true, now: jumping() })(), {
+    message: "timed out: preview to settle (phase none, out 2, pv 3, html waiting false, css waiting 2, last message none)",
+  });
+  // No panel, nothing to wait for; and the old call without a page question still waits for live.
+  assert.equal(await makeSettle(null)(), undefined);
+  assert.match(String(await makeSettle({ state: empty }, { now: jumping() })().catch((error) => error.message)), /^timed out/);
 });
 
 test("the report counts every row and keeps its key order", () => {

@@ -1,7 +1,7 @@
 // The helper set every test module gets: waits, the editor, the live page,
 // the dialogs, test projects on disk and the hooks of the page's modules.
 import { invoke, listen } from "../api.js";
-import { S, activeProject, activeTab, baseName, pageTabOf, tabsOf } from "../state.js";
+import { S, activeProject, activeTab, baseName, isOther, pageTabOf, tabsOf } from "../state.js";
 import { switchTo } from "../tabs.js";
 import { isDialogOpen } from "../dialogs.js";
 import {
@@ -12,7 +12,14 @@ const $ = (id) => document.getElementById(id);
 
 export function makeHelpers({ ctx, t, parent, freshFolder, runState }) {
   const { flows, preview } = ctx;
-  const settle = makeSettle(preview);
+  // The active project has no page tab, and for a file that is no page with
+  // the side shown, the panel's look for a page that uses it has ended.
+  const nothingToShow = () => {
+    const tab = activeTab();
+    if (pageTabOf(activeProject())) return false;
+    return !tab || !isOther(tab) || !S.sideShown || preview?.state?.other?.file === tab.path;
+  };
+  const settle = makeSettle(preview, { nothingToShow });
   const showRight = ctx.showRight;
   const dialogRoot = () => $("dialog-root");
   const buttons = () => [...dialogRoot().querySelectorAll("button")];

@@ -80,11 +80,19 @@ function settleText(P, nowMs) {
   );
 }
 
-export function makeSettle(preview) {
+// A project with no page leaves the panel empty for good; once no load is
+// wanted and nothing waits to be sent, that is as quiet as it gets.
+function emptyForGood(P) {
+  return P.phase === "none" && P.out == null && !P.loadWanted && !P.pendingHtml && pendingCount(P.pendingCss) === 0;
+}
+
+// `nothingToShow` tells whether the active project has no page for the panel.
+export function makeSettle(preview, { nothingToShow = () => false, now } = {}) {
   return () => {
     const P = preview?.state;
     if (!P) return Promise.resolve();
-    return until(() => quiet(P), () => settleText(P, Date.now()), SETTLE_MS);
+    const settled = () => quiet(P) || (emptyForGood(P) && Boolean(nothingToShow()));
+    return until(settled, () => settleText(P, Date.now()), SETTLE_MS, now);
   };
 }
 
