@@ -150,12 +150,27 @@ std::optional<sv> extension_of(sv path) {
   return extension;
 }
 
+namespace {
+
+const FileKind* kind_for_extension(sv extension) {
+  for (const FileKind& kind : KINDS)
+    if (holds_nocase(kind.extensions, extension)) return &kind;
+  return nullptr;
+}
+
+}  // namespace
+
 const FileKind* kind_for_name(sv name) {
   const auto extension = extension_of(name);
-  if (!extension) return nullptr;
-  for (const FileKind& kind : KINDS)
-    if (holds_nocase(kind.extensions, *extension)) return &kind;
-  return nullptr;
+  return extension ? kind_for_extension(*extension) : nullptr;
+}
+
+const FileKind* kind_for_entry_name(sv name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == sv::npos || dot == 0) return nullptr;
+  // The kinds' extensions are ASCII, so one that is not UTF-8 matches none
+  // without the check extension_of makes.
+  return kind_for_extension(name.substr(dot + 1));
 }
 
 bool is_picture_name(sv name) {

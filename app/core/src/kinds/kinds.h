@@ -51,6 +51,10 @@ std::optional<std::string_view> extension_of(std::string_view path);
 
 // The teaching kind of a name or path, or null.
 const FileKind* kind_for_name(std::string_view name);
+// The same for one name of a folder listing, which holds no slash and is
+// never `.` or `..`: no path to take apart, for the scans that ask it of
+// every entry.
+const FileKind* kind_for_entry_name(std::string_view name);
 
 bool is_picture_name(std::string_view name);
 

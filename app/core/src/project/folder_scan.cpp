@@ -132,6 +132,17 @@ bool is_plain_file(const std::optional<struct stat>& meta) { return meta && S_IS
 
 std::string joined_text(const fs::path& folder, sv name) { return slash_path(folder / fs::path(name)); }
 
+// The same for a folder and a name both known to be UTF-8, joined as
+// `folder / name` joins them, without building a path for each kept entry.
+std::string joined_text(const std::string& folder, sv name) {
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined = folder;
+  if (!joined.empty() && joined.back() != '/') joined.push_back('/');
+  joined.append(name);
+  return joined;
+}
+
 struct Kept {
   ScannedFile file;
   const FileKind* kind;
@@ -172,29 +183,37 @@ ScanResult scan_folder(sv picked) {
     count_read_dir();
     auto listing = FolderListing::open(folder);
     if (!listing) return refused_result(folder_raw);
-    std::size_t taken = 0;
+    // Counted once at the end: the entries are the scan's hot loop.
+    struct Taken {
+      std::size_t count = 0;
+      ~Taken() { count_entries_read(count); }
+    } taken;
     FolderListing::Entry entry;
     while (true) {
       const auto step = listing->next(entry);
       if (step == FolderListing::Step::End) break;
-      if (taken == kScanMaxEntries) {
+      if (taken.count == kScanMaxEntries) {
         result.too_big = true;
         break;
       }
-      count_entry_read();
+      ++taken.count;
       if (step == FolderListing::Step::Failed) return refused_result(folder_raw);
-      ++taken;
-      // A name that is not UTF-8 could not come back from the page unchanged.
-      if (!folder_is_text || !is_valid_utf8(entry.name)) continue;
-      // Valid UTF-8 is its own text: a name is copied only once it is kept.
-      if (entry.name.front() == '.') continue;
-      const FileKind* kind = kind_for_name(entry.name);
+      // The cheap tests first; most entries are not web files.
+      if (!folder_is_text || entry.name.front() == '.') continue;
+      const FileKind* kind = kind_for_entry_name(entry.name);
       if (!kind) continue;
-      count_stat();
-      if (!is_plain_file(listing->meta(entry.c_name, FollowLinks::Yes))) continue;
+      // A name that is not UTF-8 could not come back from the page unchanged.
+      // Valid UTF-8 is its own text: a name is copied only once it is kept.
+      if (!is_valid_utf8(entry.name)) continue;
+      // A regular file by the listing's own word is one; a link (followed to
+      // a file it may name) or an entry the listing did not type is asked.
+      if (entry.type != EntryType::Regular) {
+        count_stat();
+        if (!is_plain_file(listing->meta(entry.c_name, FollowLinks::Yes))) continue;
+      }
       // Names on this system differ by case, so only the exact name is the picked file.
       const bool is_picked = entry.name == picked_name;
-      Kept file{{joined_text(folder, entry.name), std::string(entry.name), kind->id, is_picked}, kind, {}};
+      Kept file{{joined_text(folder_raw, entry.name), std::string(entry.name), kind->id, is_picked}, kind, {}};
       kept.push_back(std::move(file));
       if (kept.size() > kScanMaxWebFiles) {
         result.stopped_early = true;
