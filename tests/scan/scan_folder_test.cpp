@@ -159,5 +159,22 @@ TEST(ScanFolder, LinksToFilesCountAsFiles) {
   EXPECT_EQ(names(result["files"]), (std::vector<std::string>{"a.html*", "b.css"}));
 }
 
+// Only entries that are files themselves or links to files are kept, and
+// only names that can come back from the page unchanged.
+TEST(ScanFolder, KeepsOnlyFilesWithTextNames) {
+  TempFolder dir;
+  write_file(dir / "site" / "a.html", "");
+  write_file(dir / "site" / "B.CSS", "");
+  write_file(dir / "site" / "caf\xC3\xA9.html", "");
+  write_file(dir / "site" / "bad\xFF.html", "");
+  write_file(dir / "site" / "x.html.txt", "");
+  write_file(dir / "site" / ".css", "");
+  fs::create_directory(dir / "real.html");
+  fs::create_symlink(dir / "real.html", dir / "site" / "folder-link.html");
+  make_fifo(dir / "site" / "pipe.css");
+  const Json result = scan(dir / "site" / "a.html");
+  EXPECT_EQ(names(result["files"]), (std::vector<std::string>{"a.html*", "caf\xC3\xA9.html", "B.CSS"}));
+}
+
 }  // namespace
 }  // namespace qb
