@@ -74,6 +74,14 @@ TEST(KindForName, MatchesTeachingKindsOnly) {
   }
 }
 
+// A listing's entry names take the short way; it must agree with the whole one.
+TEST(KindForName, EntryNamesAgreeWithTheWholeRule) {
+  const char* names[] = {"Index.HTM", "index.html", "A.hTmL", "style.CSS", "s.cSs", ".css", ".html", "css", "page.",
+                         "notes.txt", "page.html.txt", "a.b.css", "a.htmlx", "a.xhtml", "caf\xC3\xA9.html",
+                         "bad\xFF.html", "a.\xFF", "a.css\xFF", "", ".", "x.l", "x.s", "x.m", "x.L"};
+  for (const char* name : names) EXPECT_EQ(kind_for_entry_name(name), kind_for_name(name)) << name;
+}
+
 TEST(IsPictureName, UsesTheTwelveExtensions) {
   const std::pair<const char*, bool> cases[] = {
       {"photo.JPEG", true}, {"photo", false}, {".png", false}, {"a.avif", true},

@@ -165,7 +165,31 @@ const FileKind* kind_for_name(sv name) {
   return extension ? kind_for_extension(*extension) : nullptr;
 }
 
+namespace {
+
+// Which bytes end some kind's extension, in either case: most names in a
+// folder end in none of them and need no closer look.
+const std::array<bool, 256>& extension_ends() {
+  static const std::array<bool, 256> ends = [] {
+    std::array<bool, 256> marks{};
+    const auto mark = [&](char c) { marks[static_cast<unsigned char>(c)] = true; };
+    for (const FileKind& kind : KINDS)
+      for (sv extension : kind.extensions) {
+        // An empty extension is that of a name ending in its dot.
+        const char last = extension.empty() ? '.' : extension.back();
+        mark(last);
+        if (last >= 'a' && last <= 'z') mark(static_cast<char>(last - 'a' + 'A'));
+        if (last >= 'A' && last <= 'Z') mark(static_cast<char>(last - 'A' + 'a'));
+      }
+    return marks;
+  }();
+  return ends;
+}
+
+}  // namespace
+
 const FileKind* kind_for_entry_name(sv name) {
+  if (name.empty() || !extension_ends()[static_cast<unsigned char>(name.back())]) return nullptr;
   const std::size_t dot = name.rfind('.');
   if (dot == sv::npos || dot == 0) return nullptr;
   // The kinds' extensions are ASCII, so one that is not UTF-8 matches none
