@@ -56,7 +56,9 @@ TEST(ScanFolder, KeepsTwentyWebFilesAndStopsAtTheTwentyFirst) {
     EXPECT_EQ(result["isProject"], !stopped) << web;
     EXPECT_FALSE(result["refused"]) << web;
     ASSERT_EQ(result["files"].size(), stopped ? 0u : 20u) << web;
-    if (!stopped) EXPECT_EQ(result["files"][0]["name"], "page.html");
+    if (!stopped) {
+      EXPECT_EQ(result["files"][0]["name"], "page.html");
+    }
   }
 }
 
