@@ -56,6 +56,29 @@ TEST(ContentCommands, AnswerThroughTheDispatcher) {
   }
 }
 
+// Every topic of the index answers: its practice set, or null for the 13
+// topics that have no files, and its texts in this platform's words.
+TEST(ContentCommands, EveryTopicAnswersItsPracticeInLinuxWords) {
+  App app;
+  const Json index = reply(app, "help_index", Json::object());
+  ASSERT_EQ(index["topics"].size(), 100u);
+  int without_files = 0;
+  for (const auto& summary : index["topics"]) {
+    const std::string id = summary["id"].get<std::string>();
+    const Json practice = reply(app, "open_practice", Json{{"topicId", id}});
+    if (practice.is_null()) {
+      ++without_files;
+    } else {
+      EXPECT_TRUE(practice.is_object()) << id;
+    }
+    const Json topic = reply(app, "help_topic", Json{{"id", id}});
+    ASSERT_TRUE(topic.is_object()) << id;
+    const std::string text = dump_json(topic);
+    for (const char* word : {"Cmd+", "Safari", " Mac"}) EXPECT_EQ(text.find(word), std::string::npos) << id << " still says " << word;
+  }
+  EXPECT_EQ(without_files, 13);
+}
+
 struct CallRun {
   int status = -1;
   std::string out;
