@@ -73,8 +73,9 @@ async function finish(entry) {
   await nextFrame();
   const end = await nextFrame();
   key++;
+  const line = view.state.doc.lineAt(view.state.selection.main.head).text.trim();
   placeCursor();
-  tell({ t: "sample", mode: entry.mode, ms: end - entry.stamp, lag: entry.at - entry.stamp });
+  tell({ t: "sample", mode: entry.mode, ms: end - entry.stamp, lag: entry.at - entry.stamp, line });
 }
 
 let started = false;

@@ -18,6 +18,7 @@
 //
 //   preview-typing-bench --quillbay build/quillbay --work DIR [--lines 200]
 //       [--samples 120] [--block 20] [--warmup 10]
+//   (TYPING_BENCH_VERBOSE=1 prints every sample and the line its key went into)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -122,6 +123,7 @@ struct Bench {
   std::vector<double> times[3];
   std::vector<double> lags[3];
   int status = 0;
+  bool verbose = std::getenv("TYPING_BENCH_VERBOSE") != nullptr;
 };
 
 std::string read_file(const fs::path& path) {
@@ -370,8 +372,9 @@ void next_key(Bench& bench) {
 
 void print_results(Bench& bench);
 
-void sample(Bench& bench, Figure figure, double ms, double lag) {
+void sample(Bench& bench, Figure figure, double ms, double lag, const std::string& line) {
   if (bench.waiting != figure) return;
+  if (bench.verbose) std::fprintf(stderr, "%s %.1f ms: %s\n", kFigureNames[figure], ms, line.c_str());
   bench.waiting = -1;
   if (bench.guard) g_source_remove(bench.guard);
   bench.guard = 0;
@@ -416,7 +419,7 @@ void on_step(Bench& bench) {
   if (n <= bench.quillbay_n) return;
   bench.quillbay_n = n;
   bench.last_step = step;
-  sample(bench, kQuillbay, step.value("ms", 0.0), step.value("lag", 0.0));
+  sample(bench, kQuillbay, step.value("ms", 0.0), step.value("lag", 0.0), step.value("line", ""));
 }
 
 gboolean on_inotify(gint fd, GIOCondition, gpointer data) {
@@ -506,7 +509,7 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     start_phase(bench);
   } else if (type == "sample") {
     const Figure figure = message.value("mode", "") == "morph" ? kMorph : kReload;
-    sample(bench, figure, message.value("ms", 0.0), message.value("lag", 0.0));
+    sample(bench, figure, message.value("ms", 0.0), message.value("lag", 0.0), message.value("line", ""));
   }
   return TRUE;
 }

@@ -78,6 +78,8 @@ export async function typingBench(ctx) {
     const ms = end - entry.stamp;
     n++;
     key++;
+    // The line the key went into, so the benchmark can show where keys land.
+    const line = view.state.doc.lineAt(view.state.selection.main.head).text.trim();
     placeCursor();
     const trace = await invoke("test_preview_trace").catch(() => []);
     const loads = (Array.isArray(trace) ? trace : []).filter((line) => {
@@ -85,7 +87,7 @@ export async function typingBench(ctx) {
       return kind === "req" && Number(time) >= since;
     });
     await note({
-      n, ms, lag: entry.at - entry.stamp, lastMs: P.lastMs, loads: P.loadId - loadId, lostLoads: P.lostLoads - lostLoads, reqs: loads.length, posted: P.posted,
+      n, ms, lag: entry.at - entry.stamp, lastMs: P.lastMs, loads: P.loadId - loadId, lostLoads: P.lostLoads - lostLoads, reqs: loads.length, posted: P.posted, line,
     });
   }
 
