@@ -27,6 +27,7 @@ let pending = Promise.resolve();
 
 function update(text) {
   sent++;
+  if (open && open.sent == null) open.sent = performance.now();
   if (mode === "morph") {
     frame.contentWindow.postMessage({ t: "html", id: sent, html: text }, "*");
     return;
@@ -72,10 +73,11 @@ window.addEventListener(
 async function finish(entry) {
   await nextFrame();
   const end = await nextFrame();
+  const parts = [(entry.sent ?? entry.done) - entry.stamp, entry.done - (entry.sent ?? entry.done), end - entry.done, 0];
   key++;
   const line = view.state.doc.lineAt(view.state.selection.main.head).text.trim();
   placeCursor();
-  tell({ t: "sample", mode: entry.mode, ms: end - entry.stamp, lag: entry.at - entry.stamp, line });
+  tell({ t: "sample", mode: entry.mode, ms: end - entry.stamp, lag: entry.at - entry.stamp, line, parts });
 }
 
 let started = false;
@@ -94,6 +96,7 @@ window.addEventListener("message", (event) => {
   if (!ends) return;
   const entry = open;
   open = null;
+  entry.done = performance.now();
   finish(entry);
 });
 

@@ -61,6 +61,11 @@ constexpr int kKeysPerLine = 20;
 constexpr int kSampleTimeoutMs = 15000;
 constexpr int kSwitchSettleMs = 400;
 
+// A sample's parts: key to the update leaving the editor, to its answer,
+// the two frames after, and the frame's own time for the update.
+constexpr std::size_t kParts = 4;
+constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frames_ms", "helper_ms"};
+
 enum Figure { kQuillbay = 0, kMorph = 1, kReload = 2 };
 constexpr const char* kFigureNames[] = {"quillbay", "bare-morph", "bare-reload"};
 
@@ -122,6 +127,7 @@ struct Bench {
   std::mt19937 random{20261226};
   std::vector<double> times[3];
   std::vector<double> lags[3];
+  std::vector<double> parts[3][4];
   int status = 0;
   bool verbose = std::getenv("TYPING_BENCH_VERBOSE") != nullptr;
 };
@@ -372,8 +378,10 @@ void next_key(Bench& bench) {
 
 void print_results(Bench& bench);
 
-void sample(Bench& bench, Figure figure, double ms, double lag, const std::string& line) {
+void sample(Bench& bench, Figure figure, const Json& message) {
   if (bench.waiting != figure) return;
+  const double ms = message.value("ms", 0.0);
+  const std::string line = message.value("line", "");
   if (bench.verbose) std::fprintf(stderr, "%s %.1f ms: %s\n", kFigureNames[figure], ms, line.c_str());
   bench.waiting = -1;
   if (bench.guard) g_source_remove(bench.guard);
@@ -381,7 +389,10 @@ void sample(Bench& bench, Figure figure, double ms, double lag, const std::strin
   const Phase& phase = bench.phases[bench.phase];
   if (phase.recorded) {
     bench.times[figure].push_back(ms);
-    bench.lags[figure].push_back(lag);
+    bench.lags[figure].push_back(message.value("lag", 0.0));
+    const Json parts = message.value("parts", Json::array());
+    for (std::size_t i = 0; i < kParts && i < parts.size(); ++i)
+      if (parts[i].is_number()) bench.parts[figure][i].push_back(parts[i].get<double>());
   }
   if (++bench.done_in_phase < phase.count) {
     next_key(bench);
@@ -419,7 +430,7 @@ void on_step(Bench& bench) {
   if (n <= bench.quillbay_n) return;
   bench.quillbay_n = n;
   bench.last_step = step;
-  sample(bench, kQuillbay, step.value("ms", 0.0), step.value("lag", 0.0), step.value("line", ""));
+  sample(bench, kQuillbay, step);
 }
 
 gboolean on_inotify(gint fd, GIOCondition, gpointer data) {
@@ -509,7 +520,7 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     start_phase(bench);
   } else if (type == "sample") {
     const Figure figure = message.value("mode", "") == "morph" ? kMorph : kReload;
-    sample(bench, figure, message.value("ms", 0.0), message.value("lag", 0.0), message.value("line", ""));
+    sample(bench, figure, message);
   }
   return TRUE;
 }
@@ -574,6 +585,9 @@ void print_results(Bench& bench) {
     std::printf("RESULT lines=%d figure=%s median_ms=%.1f p95_ms=%.1f samples=%zu key_lag_median_ms=%.1f\n",
                 bench.lines, kFigureNames[f], median(bench.times[f]), percentile(bench.times[f], 0.95),
                 bench.times[f].size(), median(bench.lags[f]));
+    std::printf("PARTS lines=%d figure=%s", bench.lines, kFigureNames[f]);
+    for (std::size_t i = 0; i < kParts; ++i) std::printf(" %s=%.1f", kPartNames[i], median(bench.parts[f][i]));
+    std::printf("\n");
   }
   const Json& step = bench.last_step;
   std::printf("RESULT lines=%d figure=quillbay-panel loads=%d reqs=%d lost_loads=%d last_update_ms=%.1f\n", bench.lines,

@@ -71,11 +71,24 @@ export async function typingBench(ctx) {
   // Keys whose sample is still open: their time stamp and the panel's next id.
   const open = [];
   let n = 0;
+  // When the update a key waits for leaves: the panel sets `out` as it sends.
+  let out = P.out;
+  Object.defineProperty(P, "out", {
+    configurable: true,
+    enumerable: true,
+    get: () => out,
+    set(value) {
+      out = value;
+      if (typeof value === "number" && open.length > 0 && value >= open[0].id && open[0].sent == null) open[0].sent = performance.now();
+    },
+  });
 
   async function finish(entry) {
     await nextFrame();
     const end = await nextFrame();
     const ms = end - entry.stamp;
+    // Where the time went: until the update left, until its `done` came, the frames after.
+    const parts = [(entry.sent ?? entry.done) - entry.stamp, entry.done - (entry.sent ?? entry.done), end - entry.done, entry.helperMs];
     n++;
     key++;
     // The line the key went into, so the benchmark can show where keys land.
@@ -87,7 +100,7 @@ export async function typingBench(ctx) {
       return kind === "req" && Number(time) >= since;
     });
     await note({
-      n, ms, lag: entry.at - entry.stamp, lastMs: P.lastMs, loads: P.loadId - loadId, lostLoads: P.lostLoads - lostLoads, reqs: loads.length, posted: P.posted, line,
+      n, ms, lag: entry.at - entry.stamp, lastMs: P.lastMs, loads: P.loadId - loadId, lostLoads: P.lostLoads - lostLoads, reqs: loads.length, posted: P.posted, line, parts,
     });
   }
 
@@ -103,7 +116,12 @@ export async function typingBench(ctx) {
     if (!frame || event.source !== frame.contentWindow) return;
     const message = event.data;
     if (!message || message.t !== "done" || typeof message.id !== "number") return;
-    while (open.length > 0 && message.id >= open[0].id) finish(open.shift());
+    while (open.length > 0 && message.id >= open[0].id) {
+      const entry = open.shift();
+      entry.done = performance.now();
+      entry.helperMs = typeof message.ms === "number" ? message.ms : 0;
+      finish(entry);
+    }
   });
 
   await note({
