@@ -31,7 +31,7 @@ END {
       if (l + 0 >= 5000) printf "  quillbay %.1f against 200 ms + 1.15 x bare morph = %.1f (goal: at most that; p95 %.1f against %.1f)\n", q, 200 + 1.15 * m, p95[l, "quillbay"], 200 + 1.15 * p95[l, "bare-morph"]
       else printf "  quillbay / bare morph: %.2f (goal <= 1.15; p95 %.2f)\n", q / m, p95[l, "quillbay"] / p95[l, "bare-morph"]
     }
-    if (q > 0 && r > 0) printf "  bare reload / quillbay: %.2f (%sp95 %.2f)\n", r / q, l + 0 >= 5000 ? "" : "goal >= 1.3; ", p95[l, "bare-reload"] / p95[l, "quillbay"]
+    if (q > 0 && r > 0) printf "  bare reload / quillbay: %.2f (%sp95 %.2f)\n", r / q, ((l + 0 >= 5000) ? "" : "goal >= 1.3; "), p95[l, "bare-reload"] / p95[l, "quillbay"]
     printf "  quillbay while typing: %s (goal: 0 loads, 0 req lines, 0 lostLoads)\n", panel[l]
   }
 }
