@@ -70,10 +70,24 @@ window.addEventListener(
   true,
 );
 
+// The window's frame interval with nothing typed.
+async function idleFrame() {
+  const intervals = [];
+  let last = await nextFrame();
+  for (let i = 0; i < 30; i++) {
+    const t = await nextFrame();
+    intervals.push(t - last);
+    last = t;
+  }
+  intervals.sort((a, b) => a - b);
+  return intervals[15];
+}
+
 async function finish(entry) {
-  await nextFrame();
+  const first = await nextFrame();
   const end = await nextFrame();
-  const parts = [(entry.sent ?? entry.done) - entry.stamp, entry.done - (entry.sent ?? entry.done), end - entry.done, 0];
+  const sent = entry.sent ?? entry.done;
+  const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, 0];
   key++;
   const line = view.state.doc.lineAt(view.state.selection.main.head).text.trim();
   placeCursor();
@@ -87,7 +101,7 @@ window.addEventListener("message", (event) => {
   if (!message) return;
   if (!started && message.t === "load") {
     started = true;
-    tell({ t: "ready" });
+    idleFrame().then((ms) => tell({ t: "ready", idleFrameMs: ms }));
   }
   if (!open) return;
   const ends =

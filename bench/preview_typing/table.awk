@@ -6,7 +6,10 @@ function field(name,   i, kv) {
   return ""
 }
 $1 == "PARTS" {
-  parts[field("lines"), field("figure")] = sprintf("%6s %7s %7s %7s", field("to_sent_ms"), field("to_answer_ms"), field("frames_ms"), field("helper_ms"))
+  parts[field("lines"), field("figure")] = sprintf("%8s %8s %8s %8s %8s", field("to_sent_ms"), field("to_answer_ms"), field("frame1_ms"), field("frame2_ms"), field("helper_ms"))
+}
+$1 == "IDLE" {
+  idle[field("lines")] = sprintf("quillbay %s ms, bare %s ms", field("quillbay_frame_ms"), field("bare_frame_ms"))
 }
 $1 == "RESULT" {
   lines = field("lines"); figure = field("figure")
@@ -24,8 +27,9 @@ END {
     printf "\n%s-line page             median ms    p95 ms   samples   key lag ms\n", l
     split("quillbay bare-morph bare-reload", figures, " ")
     for (f = 1; f <= 3; f++) printf "  %-22s %9s %9s %9s %12s\n", figures[f], med[l, figures[f]], p95[l, figures[f]], n[l, figures[f]], lag[l, figures[f]]
-    printf "  medians of the parts (ms): key to update sent, sent to answer, frames after, frame's own work\n"
+    printf "  medians of the parts (ms):   to sent  answer  1st frame 2nd frame  frame's own work\n"
     for (f = 1; f <= 3; f++) printf "  %-22s %s\n", figures[f], parts[l, figures[f]]
+    printf "  frame interval before typing: %s\n", idle[l]
     q = med[l, "quillbay"]; m = med[l, "bare-morph"]; r = med[l, "bare-reload"]
     if (q > 0 && m > 0) {
       if (l + 0 >= 5000) printf "  quillbay %.1f against 200 ms + 1.15 x bare morph = %.1f (goal: at most that; p95 %.1f against %.1f)\n", q, 200 + 1.15 * m, p95[l, "quillbay"], 200 + 1.15 * p95[l, "bare-morph"]

@@ -62,9 +62,10 @@ constexpr int kSampleTimeoutMs = 15000;
 constexpr int kSwitchSettleMs = 400;
 
 // A sample's parts: key to the update leaving the editor, to its answer,
-// the two frames after, and the frame's own time for the update.
-constexpr std::size_t kParts = 4;
-constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frames_ms", "helper_ms"};
+// to the first frame after, the second frame, and the frame's own time for
+// the update.
+constexpr std::size_t kParts = 5;
+constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frame1_ms", "frame2_ms", "helper_ms"};
 
 enum Figure { kQuillbay = 0, kMorph = 1, kReload = 2 };
 constexpr const char* kFigureNames[] = {"quillbay", "bare-morph", "bare-reload"};
@@ -127,7 +128,8 @@ struct Bench {
   std::mt19937 random{20261226};
   std::vector<double> times[3];
   std::vector<double> lags[3];
-  std::vector<double> parts[3][4];
+  std::vector<double> parts[3][kParts];
+  double bare_idle_frame = 0;
   int status = 0;
   bool verbose = std::getenv("TYPING_BENCH_VERBOSE") != nullptr;
 };
@@ -515,6 +517,7 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   g_object_unref(none);
   const std::string type = message.is_object() ? message.value("t", "") : "";
   if (type == "ready") {
+    bench.bare_idle_frame = message.value("idleFrameMs", 0.0);
     bench.bare_window = gdk_x11_window_get_xid(gtk_widget_get_window(bench.window));
     bench.phase = 0;
     start_phase(bench);
@@ -592,6 +595,8 @@ void print_results(Bench& bench) {
   const Json& step = bench.last_step;
   std::printf("RESULT lines=%d figure=quillbay-panel loads=%d reqs=%d lost_loads=%d last_update_ms=%.1f\n", bench.lines,
               step.value("loads", -1), step.value("reqs", -1), step.value("lostLoads", -1), step.value("lastMs", 0.0));
+  std::printf("IDLE lines=%d quillbay_frame_ms=%.1f bare_frame_ms=%.1f\n", bench.lines,
+              bench.ready.value("idleFrameMs", 0.0), bench.bare_idle_frame);
   std::fflush(stdout);
 }
 

@@ -84,11 +84,13 @@ export async function typingBench(ctx) {
   });
 
   async function finish(entry) {
-    await nextFrame();
+    const first = await nextFrame();
     const end = await nextFrame();
     const ms = end - entry.stamp;
-    // Where the time went: until the update left, until its `done` came, the frames after.
-    const parts = [(entry.sent ?? entry.done) - entry.stamp, entry.done - (entry.sent ?? entry.done), end - entry.done, entry.helperMs];
+    // Where the time went: until the update left, until its `done` came, the
+    // first frame after it, the second.
+    const sent = entry.sent ?? entry.done;
+    const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, entry.helperMs];
     n++;
     key++;
     // The line the key went into, so the benchmark can show where keys land.
@@ -124,9 +126,20 @@ export async function typingBench(ctx) {
     }
   });
 
+  // The window's frame interval with nothing typed, to tell a slow frame
+  // of the whole window from the work of an update.
+  const intervals = [];
+  let last = await nextFrame();
+  for (let i = 0; i < 30; i++) {
+    const t = await nextFrame();
+    intervals.push(t - last);
+    last = t;
+  }
+  intervals.sort((a, b) => a - b);
   await note({
     n: 0,
     ready: true,
+    idleFrameMs: intervals[15],
     loadId,
     frame: rect(frame),
     editor: rect(view.dom),
