@@ -60,6 +60,7 @@ constexpr int kLastLine = 39;
 constexpr int kKeysPerLine = 20;
 constexpr int kSampleTimeoutMs = 15000;
 constexpr int kSwitchSettleMs = 400;
+constexpr int kReadySeconds = 90;
 
 // A sample's parts: key to the update leaving the editor, to its answer,
 // to the first frame after, the second frame, and the frame's own time for
@@ -654,6 +655,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "preview-typing-bench: cannot start %s\n", bench.quillbay.c_str());
     return 1;
   }
+  g_timeout_add_seconds(kReadySeconds, [](gpointer data) -> gboolean {
+    auto& bench = *static_cast<Bench*>(data);
+    if (bench.ready.is_null()) fail(bench, "the program's page did not say it was ready");
+    return G_SOURCE_REMOVE;
+  }, &bench);
   g_timeout_add_seconds(1800, [](gpointer data) -> gboolean {
     fail(*static_cast<Bench*>(data), "no result within 30 minutes");
     return G_SOURCE_REMOVE;
