@@ -84,6 +84,13 @@ export async function run(ctx) {
     await hold(ctx.selfTest, ctx.flows);
     return;
   }
+  // The typing benchmark keeps the page the command line opened and is
+  // stopped from outside, like the holds.
+  if (ctx.selfTest === "bench-typing") {
+    const { typingBench } = await import("./tests/typing-bench.js");
+    await typingBench(ctx);
+    return;
+  }
 
   const runState = { lastCopied: null, helpIndex: null };
   const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
