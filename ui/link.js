@@ -513,6 +513,9 @@ export function onAllClosed() {
 
 export function onTabSwitch(previous, next) {
   if (previous && next && previous.projectId !== next.projectId) setPoint(false, true);
+  // The page keeps its hovered element across the switch and reports it
+  // only when it changes, so no later hover would clear lines lit here.
+  clearLit();
   markFor = null;
   clearTimeout(markTimer);
   stopRuleWait();

@@ -167,7 +167,9 @@ export async function renameTests(h) {
     await until(() => activeTab()?.name === "index.html", "the link home to make index.html active");
     await clickLink('a[href="tale.html"]', 0);
     await until(() => activeTab()?.name === "tale.html", "the link to make tale.html active");
-    assert(String((await probe("body")).url).endsWith("/tale.html"), "the shown page is not tale.html");
+    // The address carries the load's version after the path.
+    const shown = String((await probe("body")).url).split(/[?#]/)[0];
+    assert(shown.endsWith("/tale.html"), `the shown page is ${shown}, not tale.html`);
   });
 
   await t("Change Name unticked changes only the file name, with the amber warning and the toast that counts the old places", async () => {

@@ -140,6 +140,22 @@ test('cssRuleAt', () => {
   assert.equal(cssRuleAt(state, code.indexOf('a  {') + 1).sel, 'a');
 });
 
+test('cssRuleAt says a selector is finished only when it holds no mistake', () => {
+  const rows = [
+    ['a plain selector', 'p {\n  color: blue;\n}\n', 'p', true],
+    ['a selector list', 'p, h1 {\n  color: blue;\n}\n', 'p, h1', true],
+    ['a list ending in a comma', 'p, {\n  color: blue;\n}\n', 'p,', false],
+    ['a comma right at the brace', 'p,{ color: blue; }', 'p,', false],
+    ['a child combinator with nothing after it', 'p > {\n  color: blue;\n}\n', 'p >', false],
+    ['no block yet', 'p', 'p', false],
+  ];
+  for (const [name, code, sel, ok] of rows) {
+    const rule = cssRuleAt(stateOf(code, 'css'), 1);
+    assert.equal(rule?.sel, sel, name);
+    assert.equal(rule.ok, ok, name);
+  }
+});
+
 test('hover tip targets', () => {
   const html = '<img src=" photos/cat%20one.png " alt="x"><a href="page.html">x</a><video poster="still">';
   const css = 'p { margin: 0; color: rebeccapurple; background: url("bg.webp"); border-color: blu; }';

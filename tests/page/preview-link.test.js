@@ -1,9 +1,9 @@
-// Page-code linking with stand-in hooks: the header hint and the reply
-// queue of rule counts.
+// Page-code linking with stand-in hooks: the header hint, the reply queue
+// of rule counts and the lit lines.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { S } from "../../ui/state.js";
-import { headerHint, hintWords, initLink, onCursorMove, onHelperMessage, onPageDone, toggleBoxes } from "../../ui/link.js";
+import { headerHint, hintWords, initLink, onCursorMove, onHelperMessage, onPageDone, onTabSwitch, toggleBoxes } from "../../ui/link.js";
 
 const HTML = { id: "html", isPage: true, previewMode: "morph" };
 const CSS = { id: "css", isPage: false, previewMode: "swap" };
@@ -81,6 +81,37 @@ test("replies of asks dropped from the full queue are dropped too", () => {
   }
   for (let k = 0; k < 70; k++) onHelperMessage({ t: "ruled", count: k, ok: true, pv: 1 });
   assert.equal(headerHint(tab), "This rule styles 69 things on this page");
+  initLink();
+  S.tabs = [];
+  S.activePath = null;
+});
+
+// A page tab whose h1 the page lights, beside a style tab and a page of
+// another project; the stand-in editor records what each view has lit.
+test("lines lit from the page go out on a switch to any other tab", () => {
+  const h1 = { name: "h1", parent: -1, from: 0, to: 14 };
+  const lit = new Map();
+  const page = { path: "/w/index.html", name: "index.html", kind: "html", projectId: "p1", view: { id: "page" }, state: { doc: {}, selection: { main: { head: 0, empty: true } } } };
+  const style = { path: "/w/style.css", name: "style.css", kind: "css", projectId: "p1", view: { id: "style" }, state: { doc: {}, selection: { main: { head: 0, empty: true } } } };
+  const other = { path: "/x/index.html", name: "index.html", kind: "html", projectId: "p2", view: { id: "other" }, state: { doc: {}, selection: { main: { head: 0, empty: true } } } };
+  S.E = {
+    codeElements: () => [h1],
+    alignPage: () => ({ pageToCode: [0], codeToPage: [0] }),
+    setLit: (view, element) => lit.set(view.id, element),
+    cssRuleAt: () => null,
+  };
+  for (const next of [style, other]) {
+    S.tabs = [page, style, other];
+    S.activePath = page.path;
+    lit.clear();
+    initLink({ S, post: () => true, pv: () => 1, inSync: () => true, pageTab: () => page });
+    onHelperMessage({ t: "names", list: ["h1"], pv: 1 });
+    onHelperMessage({ t: "over", chain: [0], pv: 1 });
+    assert.equal(lit.get("page"), h1, `the h1 lit before the switch to ${next.name} of ${next.projectId}`);
+    S.activePath = next.path;
+    onTabSwitch(page, next);
+    assert.equal(lit.get("page"), null, `lines left lit after the switch to ${next.name} of ${next.projectId}`);
+  }
   initLink();
   S.tabs = [];
   S.activePath = null;

@@ -380,7 +380,9 @@ export function cssRuleAt(state, pos) {
   const lead = raw.length - raw.trimStart().length;
   const sel = raw.trim();
   let selectorError = false;
-  for (let c = rule.firstChild; c && c.from < selEnd; c = c.nextSibling) {
+  // Everything before the block is the selector, including an empty error
+  // node right at the brace, which is where a list ending in "," leaves it.
+  for (let c = rule.firstChild; c && c.name !== 'Block'; c = c.nextSibling) {
     if (c.type.isError || hasError(c)) { selectorError = true; break; }
   }
   return {
