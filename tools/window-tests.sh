@@ -2,10 +2,11 @@
 # Runs the built-in self-test in the real window under Xvfb, with fresh
 # configuration, state and temporary folders so no user's preferences are
 # touched, and fails unless the run writes a fresh report that holds what
-# tools/check-selftest.mjs asks (the whole catalogue passing under
-# QB_SELFTEST_STRICT=1); then each measurement run once. A second program checks that a page in a sandboxed
-# preview frame cannot reach the host and that dropped files reach the page
-# as one "leave" and then the paths.
+# tools/check-selftest.mjs asks: the whole catalogue, each of its 202 names
+# once and in order, every row passing; then each measurement run once, with
+# all its rows. A second program checks that a page in a sandboxed preview
+# frame cannot reach the host and that dropped files reach the page as one
+# "leave" and then the paths.
 # A third checks that the native menu's keys reach the page exactly once.
 # The smoke test and the speed check run like the self-test; their reports
 # are checked by tools/learner-runs.mjs.
@@ -23,8 +24,7 @@ trap 'rm -rf "$run_root"' EXIT
 
 # One self-test run with fresh folders; THEME is a GTK_THEME value or empty
 # for the desktop's default (light) look; FILTER picks a measurement run.
-# tools/check-selftest.mjs says what the report must hold (QB_SELFTEST_STRICT=1
-# asks for the whole catalogue, every row passing).
+# tools/check-selftest.mjs says what the report must hold.
 self_test() {
   local theme=$1 filter=${2:-}
   local look=${filter:-${theme:-light}}
@@ -62,6 +62,8 @@ self_test() {
   )
 }
 
+# Every row of the catalogue is demanded.
+export QB_SELFTEST_STRICT=1
 self_test ""
 # The look must hold in the dark theme too (the toolbar's fit, the styles).
 self_test "Adwaita:dark"
