@@ -12,8 +12,6 @@
 // buffers, as the program holds one made from the gallery, so its pages get
 // the font block, the helper and the fonts the program gives them.
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -25,7 +23,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "app_state.h"
@@ -33,6 +30,7 @@
 #include "preview_fonts.h"
 #include "preview_request.h"
 #include "project/pictures.h"
+#include "schemes.h"
 #include "webp_out.h"
 
 namespace {
@@ -158,37 +156,7 @@ std::string hold(const Job& job) {
 // The preview's answer as a WebKit response. Answers are built right here
 // on the main thread: this window shows one page at a time.
 void answer(WebKitURISchemeRequest* request, gpointer) {
-  qb::SchemeAnswer reply = qb::answer_preview(g_run.state, webkit_uri_scheme_request_get_path(request));
-  GInputStream* stream = nullptr;
-  gint64 length = 0;
-  if (auto* owned = std::get_if<std::string>(&reply.body)) {
-    auto* text = new std::string(std::move(*owned));
-    GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, text);
-    stream = g_memory_input_stream_new_from_bytes(bytes);
-    length = static_cast<gint64>(g_bytes_get_size(bytes));
-    g_bytes_unref(bytes);
-  } else if (auto* borrowed = std::get_if<std::string_view>(&reply.body)) {
-    stream = g_memory_input_stream_new_from_data(borrowed->data(), static_cast<gssize>(borrowed->size()), nullptr);
-    length = static_cast<gint64>(borrowed->size());
-  } else {
-    // Only files on disk come as a descriptor, and no folder is allowed.
-    const auto& file = std::get<qb::FileBody>(reply.body);
-    if (file.fd >= 0) ::close(file.fd);
-    stream = g_memory_input_stream_new();
-  }
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : reply.headers) {
-    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
-      webkit_uri_scheme_response_set_content_type(response, value.c_str());
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-  }
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  qb::finish_scheme_request(request, qb::answer_preview(g_run.state, webkit_uri_scheme_request_get_path(request)));
 }
 
 void next_job();

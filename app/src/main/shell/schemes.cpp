@@ -62,27 +62,6 @@ void close_file_body(SchemeAnswer& answer) {
   }
 }
 
-void finish(WebKitURISchemeRequest* request, SchemeAnswer answer) {
-  Body body = open_body(answer.body);
-  if (!body.stream) {
-    answer = not_found();
-    body = open_body(answer.body);
-  }
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body.stream, body.length);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : answer.headers) {
-    // WebKit takes the type (and its charset) only from here.
-    if (strcasecmp(name.c_str(), "Content-Type") == 0)
-      webkit_uri_scheme_response_set_content_type(response, value.c_str());
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-  }
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(body.stream);
-}
-
 // One request between its arrival and its finish. Whatever happens to the
 // task that builds the answer (done, thrown, dropped), the holder's end
 // posts the finish to the main thread, so each request is finished once.
@@ -95,7 +74,7 @@ class Pending {
     auto answer = std::make_shared<SchemeAnswer>(std::move(answer_));
     WebKitURISchemeRequest* request = request_;
     post_to_main([request, answer] {
-      finish(request, std::move(*answer));
+      finish_scheme_request(request, std::move(*answer));
       g_object_unref(request);
     });
   }
@@ -134,6 +113,27 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeAnswer answer) {
+  Body body = open_body(answer.body);
+  if (!body.stream) {
+    answer = not_found();
+    body = open_body(answer.body);
+  }
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body.stream, body.length);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    // WebKit takes the type (and its charset) only from here.
+    if (strcasecmp(name.c_str(), "Content-Type") == 0)
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(body.stream);
+}
 
 void register_scheme(WebKitWebContext* context, const char* name, SchemeServer server, TaskPool& blocking) {
   auto* registered = new Registered{std::move(server), &blocking};

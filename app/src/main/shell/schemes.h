@@ -30,4 +30,8 @@ struct SchemeServer {
 // the Access-Control-Allow-Origin header of each answer.
 void register_scheme(WebKitWebContext* context, const char* name, SchemeServer server, TaskPool& blocking);
 
+// Finishes `request` with `answer` on the calling thread, which must be the
+// main one; an answer with no body is answered as not found.
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeAnswer answer);
+
 }  // namespace qb
