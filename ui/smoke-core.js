@@ -2,45 +2,21 @@
 // record, the picture names and the report. It touches no page module and
 // no host command of its own (they come in as functions), so it runs in node
 // too.
+import { asText, wait } from "./tests/runner.js";
+
 export const MIN_STEPS = 49;
 export const MIN_TEMPLATES = 42;
 export const UNTIL_MS = 6000;
 const POLL_MS = 40;
 const SCRIPT_ERROR_CHARS = 300;
 
-export function wait(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-function asText(value) {
-  try {
-    return String(value);
-  } catch {
-    return Object.prototype.toString.call(value);
-  }
-}
+// The checks and the pause are the self-test runner's own.
+export { assert, eq, wait } from "./tests/runner.js";
 
 export function messageOf(thrown) {
   if (thrown instanceof Error) return thrown.message;
   if (thrown && typeof thrown === "object" && typeof thrown.message === "string") return thrown.message;
   return asText(thrown);
-}
-
-function json(value) {
-  try {
-    const text = JSON.stringify(value);
-    return text === undefined ? asText(value) : text;
-  } catch {
-    return asText(value);
-  }
-}
-
-export function assert(cond, message) {
-  if (!cond) throw new Error(message || "assertion failed");
-}
-
-export function eq(a, b, message) {
-  if (a !== b) throw new Error(`${message || "expected equal"}: got ${json(a)}, wanted ${json(b)}`);
 }
 
 // Tries the test every 40 ms; a throw counts as not yet. A label given as a

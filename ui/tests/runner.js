@@ -17,7 +17,7 @@ export function wait(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-function asText(value) {
+export function asText(value) {
   try {
     return String(value);
   } catch {
