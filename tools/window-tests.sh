@@ -22,6 +22,35 @@ program="$build/quillbay"
 run_root=$(mktemp -d)
 trap 'rm -rf "$run_root"' EXIT
 
+# Inside a run's subshell: fresh temporary, configuration and state folders.
+# The state folder lies outside the temporary folder, as on a learner's
+# machine: no row may depend on reading the logs through the test commands.
+fresh_folders() {
+  export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
+  export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
+  export XDG_STATE_HOME=$(mktemp -d -p "$run_root" state.XXXXXX)
+  export GDK_BACKEND=x11
+  unset DBUS_SESSION_BUS_ADDRESS
+}
+
+# Runs the program under Xvfb for at most SECONDS with ARGS; fails the run
+# named LABEL when the program fails or leaves $prefs other than the copy
+# seeded in $TMPDIR/prefs.seeded.
+run_window() {
+  local label=$1 seconds=$2
+  shift 2
+  local status=0
+  timeout --kill-after=10 "$seconds" xvfb-run -a "$program" "$@" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "window-tests: the $label run ended with status $status" >&2
+    exit 1
+  fi
+  if ! cmp -s "$prefs" "$TMPDIR/prefs.seeded"; then
+    echo "window-tests: the $label run changed prefs.json" >&2
+    exit 1
+  fi
+}
+
 # One self-test run with fresh folders; THEME is a GTK_THEME value or empty
 # for the desktop's default (light) look; FILTER picks a measurement run.
 # tools/check-selftest.mjs says what the report must hold.
@@ -29,13 +58,7 @@ self_test() {
   local theme=$1 filter=${2:-}
   local look=${filter:-${theme:-light}}
   (
-    export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
-    export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
-    # The state folder lies outside the temporary folder, as on a learner's
-    # machine: no row may depend on reading the logs through the test commands.
-    export XDG_STATE_HOME=$(mktemp -d -p "$run_root" state.XXXXXX)
-    export GDK_BACKEND=x11
-    unset DBUS_SESSION_BUS_ADDRESS
+    fresh_folders
     if [ -n "$theme" ]; then export GTK_THEME=$theme; else unset GTK_THEME; fi
 
     report="$XDG_STATE_HOME/app.marrowfen.quillbay/logs/selftest-latest.json"
@@ -47,17 +70,7 @@ self_test() {
     cp "$prefs" "$TMPDIR/prefs.seeded"
     started=$(date +%s)
 
-    status=0
-    timeout --kill-after=10 "${QUILLBAY_SELFTEST_TIMEOUT:-900}" xvfb-run -a "$program" "--self-test${filter:+=$filter}" || status=$?
-    if [ "$status" -ne 0 ]; then
-      echo "window-tests: the self-test run ($look) ended with status $status" >&2
-      exit 1
-    fi
-
-    if ! cmp -s "$prefs" "$TMPDIR/prefs.seeded"; then
-      echo "window-tests: the self-test run ($look) changed prefs.json" >&2
-      exit 1
-    fi
+    run_window "self-test ($look)" "${QUILLBAY_SELFTEST_TIMEOUT:-900}" "--self-test${filter:+=$filter}"
     node tools/check-selftest.mjs "$report" "$started" "$look"
   )
 }
@@ -79,11 +92,8 @@ done
 learner_run() {
   local run=$1
   (
-    export TMPDIR=$(mktemp -d -p "$run_root" tmp.XXXXXX)
-    export XDG_CONFIG_HOME=$(mktemp -d -p "$TMPDIR" config.XXXXXX)
-    export XDG_STATE_HOME=$(mktemp -d -p "$run_root" state.XXXXXX)
-    export GDK_BACKEND=x11
-    unset DBUS_SESSION_BUS_ADDRESS GTK_THEME
+    fresh_folders
+    unset GTK_THEME
     logs="$XDG_STATE_HOME/app.marrowfen.quillbay/logs"
     prefs="$XDG_CONFIG_HOME/app.marrowfen.quillbay/prefs.json"
     site=$(mktemp -d -p "$TMPDIR" site.XXXXXX)
@@ -101,19 +111,10 @@ learner_run() {
     cp "$prefs" "$TMPDIR/prefs.seeded"
     started=$(date +%s)
 
-    status=0
     if [ "$run" = smoke ]; then
-      timeout --kill-after=10 "${QUILLBAY_SMOKE_TIMEOUT:-600}" xvfb-run -a "$program" --smoke-test || status=$?
+      run_window smoke "${QUILLBAY_SMOKE_TIMEOUT:-600}" --smoke-test
     else
-      timeout --kill-after=10 "${QUILLBAY_SPEED_TIMEOUT:-600}" xvfb-run -a "$program" --speed-check --speed-start="$(date +%s%3N)" || status=$?
-    fi
-    if [ "$status" -ne 0 ]; then
-      echo "window-tests: the $run run ended with status $status" >&2
-      exit 1
-    fi
-    if ! cmp -s "$prefs" "$TMPDIR/prefs.seeded"; then
-      echo "window-tests: the $run run changed prefs.json" >&2
-      exit 1
+      run_window speed "${QUILLBAY_SPEED_TIMEOUT:-600}" --speed-check --speed-start="$(date +%s%3N)"
     fi
     node tools/learner-runs.mjs "$run" "$logs" "$started" "$TMPDIR"
   )
