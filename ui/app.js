@@ -12,6 +12,10 @@ import { setDialogListener } from "./dialogs.js";
 import * as commands from "./commands.js";
 import * as preview from "./preview.js";
 import * as link from "./link.js";
+import * as flows from "./flows.js";
+import * as rename from "./rename.js";
+import * as help from "./help.js";
+import * as inside from "./inside.js";
 import {
   divider, drawSide, initPanels, layout, openHelpFirstTopic, openHelpView, showRight, sideWanted,
 } from "./panels.js";
@@ -30,41 +34,8 @@ const LOOKUP_TOPICS = [
   ["colors", "color-names"],
 ];
 
-// Page modules that are not part of every build yet. The host answers a name
-// missing from its file table with the page itself, which the engine refuses
-// as a module script; the boot then goes on without that module and names it
-// in `__quillbayMissing`. The engine's refusal does not say which file it
-// refused, so a module that is there but imports a missing file is skipped
-// the same way: a module leaves this table for the imports above as soon as
-// every build has it.
-const LATER_MODULES = {
-  flows: "./flows.js",
-  rename: "./rename.js",
-  help: "./help.js",
-  inside: "./inside.js",
-};
-const mods = { commands, preview, link, ...Object.fromEntries(Object.keys(LATER_MODULES).map((name) => [name, null])) };
-
-function notInTable(error) {
-  return error instanceof TypeError && /MIME|not a valid JavaScript/i.test(String(error.message));
-}
-
-window.__quillbayMissing = [];
-
-function skipMissing(path) {
-  return (error) => {
-    if (!notInTable(error)) throw error;
-    window.__quillbayMissing.push(path);
-    return null;
-  };
-}
-
-async function loadLaterModules() {
-  const entries = await Promise.all(
-    Object.entries(LATER_MODULES).map(async ([name, path]) => [name, await import(path).catch(skipMissing(path))]),
-  );
-  for (const [name, module] of entries) mods[name] = module;
-}
+// The feature modules by name, for the command wiring.
+const mods = { commands, preview, link, flows, rename, help, inside };
 
 // ---- the editor -------------------------------------------------------
 
@@ -80,20 +51,14 @@ async function loadEditor() {
   S.E = E;
   S.ed = E.createEditor(document.getElementById("editor-host"), {
     onUpdate: onEditorUpdate,
-    onHintChange: () => mods.preview?.updateHeader(),
+    onHintChange: () => preview.updateHeader(),
     onLearn: () => openHelpFirstTopic(),
     lookup: lookupRows,
-    onHelpWord: (word) => openHelpView(() => mods.help?.showWord(word)),
+    onHelpWord: (word) => openHelpView(() => help.showWord(word)),
     pictureFor,
   });
   if (S.prefs && S.prefs.typingHelpers === false) S.ed.setTypingHelpers(false, []);
-  mods.inside?.initInside({ S });
-}
-
-// The boot and the test runs go on in a build whose editor bundle is not in
-// the file table yet.
-function whenEditorIfBuilt() {
-  return whenEditor().catch(skipMissing("./editor.bundle.js"));
+  inside.initInside({ S });
 }
 
 function onEditorUpdate(update) {
@@ -102,19 +67,19 @@ function onEditorUpdate(update) {
   tab.state = update.state;
   const changers = update.transactions.filter((tr) => tr.docChanged);
   const byRename = update.docChanged && changers.every((tr) => tr.annotation(S.E.renameEdit));
-  if (update.docChanged && !byRename) mods.rename?.noteUserEdit(tab);
+  if (update.docChanged && !byRename) rename.noteUserEdit(tab);
   if (tab !== activeTab()) return;
   if (update.docChanged) {
     if (!byRename) tab.typed = true;
     noteDocChange(tab);
-    mods.preview?.onKey(tab);
-    if (!byRename) mods.flows?.noteChangeForAutosave();
-    mods.link?.onDocChange(tab);
+    preview.onKey(tab);
+    if (!byRename) flows.noteChangeForAutosave();
+    link.onDocChange(tab);
   } else if (update.selectionSet) {
-    mods.preview?.onCursor(tab);
-    mods.link?.onCursorMove(tab);
+    preview.onCursor(tab);
+    link.onCursorMove(tab);
   }
-  mods.inside?.updateInside();
+  inside.updateInside();
 }
 
 function rowKey(code) {
@@ -142,10 +107,9 @@ function pictureFor(view, source) {
   if (/^(https?:|\/\/)/i.test(src)) return { internet: true };
   if (/^data:image\//i.test(src)) return { url: src };
   if (/^[a-z][a-z0-9+.-]*:/i.test(src)) return null;
-  if (!mods.preview) return null;
   let url;
   try {
-    url = new URL(src, mods.preview.urlFor(tab.path, 0));
+    url = new URL(src, preview.urlFor(tab.path, 0));
   } catch {
     return null;
   }
@@ -198,64 +162,65 @@ function projectById(id) {
 }
 
 function wireModules() {
-  const { preview, link, flows, rename, help, commands, inside } = mods;
   initPanels({
-    ...(link && { onHelpShown: link.onHelpShown }),
-    ...(preview && { onHelpHidden: preview.onHelpHidden, onSideShown: preview.onSideShown, onSideHidden: preview.onSideHidden }),
-    ...(help && { showHome: help.showHome, showTopic: help.showTopic }),
-    ...(flows && { writeSession: flows.writeSession }),
+    onHelpShown: link.onHelpShown,
+    onHelpHidden: preview.onHelpHidden,
+    onSideShown: preview.onSideShown,
+    onSideHidden: preview.onSideHidden,
+    showHome: help.showHome,
+    showTopic: help.showTopic,
+    writeSession: flows.writeSession,
   });
   setPageHooks({
-    ...(preview && { onTabSwitch: preview.onTabSwitch, showingPageTab: preview.showingPageTab }),
-    ...(link && { boxesOn: link.boxesOn }),
-    ...(inside && { updateInside: inside.updateInside }),
-    ...(help && { refreshCanAdd: help.refreshCanAdd }),
+    onTabSwitch: preview.onTabSwitch,
+    showingPageTab: preview.showingPageTab,
+    boxesOn: link.boxesOn,
+    updateInside: inside.updateInside,
+    refreshCanAdd: help.refreshCanAdd,
   });
-  preview?.initPreview({
+  preview.initPreview({
     switchTo,
-    openPageTab: (projectId, path) => flows?.openPageTab(projectId, path) ?? null,
-    onPreviewKey: (key) => commands?.handleCommandKey(key),
+    openPageTab: (projectId, path) => flows.openPageTab(projectId, path) ?? null,
+    onPreviewKey: (key) => commands.handleCommandKey(key),
   });
-  link?.initLink({
+  link.initLink({
     S,
-    post: (message) => preview?.postToPage(message) ?? false,
-    inSync: () => preview?.inSync() ?? false,
-    pv: () => preview?.pageVersion() ?? -1,
-    pageTab: () => pageTabOf(projectById(preview?.state?.projectId)),
-    showingPage: () => preview?.showingPageTab() ?? false,
-    linkedCss: (tab) => S.sideShown && (preview?.linkedCss(tab) ?? false),
+    post: (message) => preview.postToPage(message) ?? false,
+    inSync: () => preview.inSync() ?? false,
+    pv: () => preview.pageVersion() ?? -1,
+    pageTab: () => pageTabOf(projectById(preview.state?.projectId)),
+    showingPage: () => preview.showingPageTab() ?? false,
+    linkedCss: (tab) => S.sideShown && (preview.linkedCss(tab) ?? false),
     switchTo,
-    updateHeader: () => preview?.updateHeader(),
+    updateHeader: () => preview.updateHeader(),
     syncMenu,
     setPressed,
   });
-  flows?.initFlows({
+  flows.initFlows({
     whenEditor,
     layout,
     showRight,
-    onTriedChanged: () => help?.refreshTried(),
-    ...(inside && { updateInside: inside.updateInside }),
-    ...(preview && {
-      noteWrite: preview.noteWrite,
-      reloadAfterMove: preview.reloadAfterMove,
-      onLinkAdded: preview.onLinkAdded,
-      cssTabClosed: preview.cssTabClosed,
-      pageTabMoved: preview.pageTabMoved,
-      onTabSwitch: preview.onTabSwitch,
-      reset: preview.reset,
-    }),
+    onTriedChanged: () => help.refreshTried(),
+    updateInside: inside.updateInside,
+    noteWrite: preview.noteWrite,
+    reloadAfterMove: preview.reloadAfterMove,
+    onLinkAdded: preview.onLinkAdded,
+    cssTabClosed: preview.cssTabClosed,
+    pageTabMoved: preview.pageTabMoved,
+    onTabSwitch: preview.onTabSwitch,
+    reset: preview.reset,
   });
-  rename?.initRename();
-  help?.initHelp(document.getElementById("help-panel"), {
+  rename.initRename();
+  help.initHelp(document.getElementById("help-panel"), {
     helpIndex: () => invoke("help_index"),
     helpTopic: (id) => invoke("help_topic", { id }),
     highlight: async (code, lang) => {
       await whenEditor();
       return S.E.highlightRuns(code, lang);
     },
-    onTryIt: (id) => flows?.tryIt(id),
-    onAddToCode: (block) => flows?.addToCode(block),
-    canAdd: (lang) => flows?.canAdd(lang) ?? { ok: false, reason: "" },
+    onTryIt: (id) => flows.tryIt(id),
+    onAddToCode: (block) => flows.addToCode(block),
+    canAdd: (lang) => flows.canAdd(lang) ?? { ok: false, reason: "" },
     isTried: (id) => Boolean(S.prefs?.tried?.includes(id)),
     openExternal: (url) => invoke("open_external", { url }),
     copyText: (text) => invoke("copy_text", { text }),
@@ -267,7 +232,7 @@ function onDialogChange(open) {
   syncMenu();
   if (open) return;
   if (S.ed && activeTab()) S.ed.view.focus();
-  mods.flows?.onDialogClosed();
+  flows.onDialogClosed();
 }
 
 // A page that could not get its configuration cannot work; it says so
@@ -288,13 +253,12 @@ function showStartFailure() {
 // The test run the launch switches ask for: the speed check first, then the
 // self-test (an empty filter starts none), then the smoke test.
 function testRunOf(flags) {
-  const { commands, flows, preview } = mods;
-  const setTextSize = (size) => commands?.setTextSize(size);
+  const setTextSize = (size) => commands.setTextSize(size);
   if (flags.speedCheck) {
     return {
       kind: "speed",
       path: "./speed-check.js",
-      ctx: { whenEditor: whenEditorIfBuilt, showRight, setTextSize, flows, preview, divider },
+      ctx: { whenEditor, showRight, setTextSize, flows, preview, divider },
     };
   }
   if (typeof flags.selfTest === "string" && flags.selfTest !== "") {
@@ -302,12 +266,12 @@ function testRunOf(flags) {
       kind: "selftest",
       path: "./self-test.js",
       ctx: {
-        whenEditor: whenEditorIfBuilt,
+        whenEditor,
         showRight,
         setTextSize,
         flows,
         preview,
-        runCommand: (id) => commands?.runCommand(id),
+        runCommand: (id) => commands.runCommand(id),
         divider,
         selfTest: flags.selfTest,
         helpers: { renderStrip, pageTabOf, activeProject },
@@ -323,9 +287,6 @@ async function boot() {
   window.__bootMarks = marks;
   installSprite();
 
-  const modulesLoaded = loadLaterModules();
-  // Awaited below; a failed configuration must not report it a second time.
-  modulesLoaded.catch(() => {});
   let config, prefs, flags;
   try {
     [config, prefs, flags] = await Promise.all([invoke("get_app_config"), invoke("get_prefs"), invoke("get_launch_flags")]);
@@ -334,7 +295,6 @@ async function boot() {
     throw reason;
   }
   marks.invokes = performance.now();
-  await modulesLoaded;
 
   S.config = config;
   for (const kind of config.kinds) S.kinds[kind.id] = kind;
@@ -342,7 +302,7 @@ async function boot() {
   S.prefs = prefs;
   S.flags = flags;
 
-  mods.commands?.applyTextSize(prefs.textSize);
+  commands.applyTextSize(prefs.textSize);
 
   const session = prefs.session;
   const restoring = Boolean(session && Array.isArray(session.tabs) && session.tabs.length > 0);
@@ -353,7 +313,7 @@ async function boot() {
     blank.hidden = false;
   }
 
-  setSideHooks({ wanted: sideWanted, hiding: () => mods.link?.onHelpShown(), draw: drawSide });
+  setSideHooks({ wanted: sideWanted, hiding: () => link.onHelpShown(), draw: drawSide });
   // The command wiring brings the divider with it.
   commands.wireScreens({ whenEditor, mods });
   commands.wireNative();
@@ -380,7 +340,7 @@ async function boot() {
   // A test run whose editor cannot load still ends with a report.
   let editorFailure = null;
   try {
-    await whenEditorIfBuilt();
+    await whenEditor();
   } catch (error) {
     if (!testRunOf(flags)) throw error;
     reportError("promise", error);
@@ -388,17 +348,14 @@ async function boot() {
   }
 
   if (restoring && !editorFailure) {
-    let restored = false;
-    if (mods.flows) {
-      restored = await mods.flows.restoreSession(session).catch((error) => {
-        reportError("promise", error);
-        return false;
-      });
-    }
+    const restored = await flows.restoreSession(session).catch((error) => {
+      reportError("promise", error);
+      return false;
+    });
     if (!restored) layout();
   }
 
-  mods.flows?.externalOpens();
+  flows.externalOpens();
 
   const testRun = testRunOf(flags);
   if (testRun) {

@@ -22,13 +22,13 @@ let hooks = {
   switchTo,
 };
 
-// `mods` holds the later modules by name (flows, preview, link, rename,
-// help), each null while it is not there.
+// `mods` holds the feature modules by name (flows, preview, link, rename,
+// help); a test that wires none gets null for each.
 export function initCommands(given) {
   hooks = { ...hooks, ...given };
 }
 
-function later(name) {
+function mod(name) {
   return hooks.mods?.[name] ?? null;
 }
 
@@ -77,7 +77,7 @@ function stepTextSize(step) {
 // ---- the actions ---------------------------------------------------------------
 
 function flow(name, ...args) {
-  return () => later("flows")?.[name]?.(...args);
+  return () => mod("flows")?.[name]?.(...args);
 }
 
 // Undo, redo and select all act on a focused text field first, so they only
@@ -118,7 +118,7 @@ function toggleAutosave() {
   S.prefs.autosave = on;
   invoke("set_prefs", { patch: { autosave: on } });
   syncMenu();
-  if (on) later("flows")?.noteChangeForAutosave();
+  if (on) mod("flows")?.noteChangeForAutosave();
 }
 
 // Point and Show the Boxes from the menu: a hidden side has no page to act on.
@@ -126,7 +126,7 @@ function seeOnPage(name) {
   return () => {
     if (!activeTab() || !S.sideShown) return;
     if (S.rightView === "help") showRight("page");
-    later("link")?.[name]?.();
+    mod("link")?.[name]?.();
   };
 }
 
@@ -138,7 +138,7 @@ function sideThen(view) {
 }
 
 function helpWith(show) {
-  return () => openHelpView(() => show(later("help")));
+  return () => openHelpView(() => show(mod("help")));
 }
 
 function helpGroup(group) {
@@ -149,7 +149,7 @@ function helpOnThisWord() {
   const tab = activeTab();
   if (!tab || !kindOf(tab)?.teaching || !S.E || !S.ed?.view?.hasFocus) return;
   const word = S.E.wordAtCursor(S.ed.view.state);
-  if (word) openHelpView(() => later("help")?.showWord(word));
+  if (word) openHelpView(() => mod("help")?.showWord(word));
   else sideThen("help")();
 }
 
@@ -161,7 +161,7 @@ function stepTab(step) {
 }
 
 function setWidth(width) {
-  return () => later("preview")?.setWidth(width);
+  return () => mod("preview")?.setWidth(width);
 }
 
 export const COMMANDS = {
@@ -173,8 +173,8 @@ export const COMMANDS = {
   autosave: toggleAutosave,
   "close-tab": flow("closeTabFlow"),
   "show-folder": flow("showProjectFolder"),
-  rename: () => later("rename")?.renameFlow(),
-  "undo-rename": () => later("rename")?.undoRename(),
+  rename: () => mod("rename")?.renameFlow(),
+  "undo-rename": () => mod("rename")?.undoRename(),
   undo: () => runEdit("undo"),
   redo: () => runEdit("redo"),
   "select-all": () => runEdit("select-all"),
@@ -224,7 +224,7 @@ export function runCommand(id) {
   const always = ALWAYS.has(name);
   if (S.dialogOpen && !always) return false;
   // The three edits act on an open Change Name field itself.
-  if (!always) later("rename")?.cancelRename();
+  if (!always) mod("rename")?.cancelRename();
   const n = tabNumber(name);
   if (n !== null) {
     const tab = n >= 1 ? S.tabs[n - 1] : undefined;
@@ -240,7 +240,7 @@ export function runCommand(id) {
 export function handleCommandKey(key) {
   if (S.dialogOpen) return false;
   if (key !== "+" && key !== "=" && key !== "?") return false;
-  later("rename")?.cancelRename();
+  mod("rename")?.cancelRename();
   if (key === "?") sideThen("help")();
   else stepTextSize(1);
   return true;
@@ -249,7 +249,7 @@ export function handleCommandKey(key) {
 // ---- wiring ----------------------------------------------------------------------
 
 function onKeyDown(event) {
-  const link = later("link");
+  const link = mod("link");
   if (event.key === "Escape" && !S.dialogOpen && link?.pointOn()) link.togglePoint();
   if (browserOnlyKey(event)) event.preventDefault();
   else if (commandKey(event) && handleCommandKey(event.key)) event.preventDefault();
@@ -260,7 +260,7 @@ function on(id, fn) {
 }
 
 function wireButtons() {
-  const flows = () => later("flows");
+  const flows = () => mod("flows");
   for (const id of ["btn-new", "w-new"]) on(id, () => flows()?.newFlow());
   on("w-sample", () => flows()?.newFlow({ focusSamples: true }));
   for (const id of ["btn-open", "w-open"]) on(id, () => flows()?.openFlow());
@@ -273,8 +273,8 @@ function wireButtons() {
   on("btn-tidy", tidyNow);
   on("size-minus", () => stepTextSize(-1));
   on("size-plus", () => stepTextSize(1));
-  on("btn-point", () => later("link")?.togglePoint());
-  on("btn-boxes", () => later("link")?.toggleBoxes());
+  on("btn-point", () => mod("link")?.togglePoint());
+  on("btn-boxes", () => mod("link")?.toggleBoxes());
   on("w-phone", setWidth("phone"));
   on("w-tablet", setWidth("tablet"));
   on("w-full", setWidth("full"));
@@ -304,7 +304,7 @@ function wireTabStrip() {
   if (!list) return;
   list.addEventListener("pointerdown", (event) => {
     const path = tabOf(event.target)?.dataset.path ?? null;
-    const rename = later("rename");
+    const rename = mod("rename");
     downOk = path !== null && rename && !rename.closedByPointer(event) && rename.clickOpens(path) ? path : null;
   });
   list.addEventListener("click", (event) => {
@@ -314,10 +314,10 @@ function wireTabStrip() {
     const opens = downOk === path && event.detail <= 1 && Boolean(event.target.closest(".tab-name"));
     downOk = null;
     if (event.target.closest(".tab-close")) {
-      later("flows")?.closeTabFlow(path);
+      mod("flows")?.closeTabFlow(path);
       return;
     }
-    if (opens && later("rename")?.renameFlow(path)) return;
+    if (opens && mod("rename")?.renameFlow(path)) return;
     hooks.switchTo(path);
   });
   list.addEventListener("keydown", (event) => {
@@ -326,7 +326,7 @@ function wireTabStrip() {
     const path = main ? tabOf(main)?.dataset.path : null;
     if (path == null || path !== S.activePath) return;
     event.preventDefault();
-    later("rename")?.renameFlow(path);
+    mod("rename")?.renameFlow(path);
   });
 }
 
@@ -355,10 +355,10 @@ function onDragState(state) {
 }
 
 export function wireNative() {
-  const flows = () => later("flows");
+  const flows = () => mod("flows");
   listen("menu", (id) => runCommand(id));
   listen("close-requested", () => flows()?.onCloseRequested());
-  listen("window-focused", () => later("preview")?.onWindowFocused());
+  listen("window-focused", () => mod("preview")?.onWindowFocused());
   listen("window-blurred", () => flows()?.onWindowBlurred());
   listen("drag-state", onDragState);
   listen("files-dropped", (paths) => flows()?.droppedFiles(paths));

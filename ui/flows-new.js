@@ -41,7 +41,7 @@ async function openContent(content, kind, extra = {}) {
 
 export const __openContent = openContent;
 
-// A content command not built yet, or failing, ends its flow like null.
+// A content command that fails ends its flow like null.
 function content(name, args) {
   return call(name, args).catch(() => null);
 }
