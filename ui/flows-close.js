@@ -1,34 +1,17 @@
 // Closing a tab, answering the window's close request, the session that
 // brings the saved files back at the next start, and two small actions on
 // the active project.
-import { S, activeProject, activeTab, isChanged, isOnDisk, isPage, kindOf, tabsOf } from "./state.js";
+import { S, activeProject, activeTab, isChanged, isPage, kindOf, tabsOf } from "./state.js";
 import { renderStrip, switchTo, syncMenu, updateFooter, updateStatus, withSide } from "./tabs.js";
 import { cancelDialog, showSaveAsk, showTakeOutAsk } from "./dialogs.js";
 import {
   addTab, allWritesDone, call, findOpen, folderOf, hooks, isStyleKind, loadLanguagesFor, newPath, projectAlive,
   projectForFolder, quietly, refreshLone, restamp, tabAlive,
 } from "./flows-model.js";
+import { writeSession } from "./flows-session.js";
 import { autosaveSilently, holdAutosave, saveProjectNow } from "./flows-save.js";
 
-// ---- the session -------------------------------------------------------------
-
-let lastSession;
-
-export function sessionNow() {
-  const tabs = S.tabs.filter((tab) => isOnDisk(tab)).map((tab) => tab.path);
-  if (tabs.length === 0) return null;
-  const side = S.sideManual === "shown" || S.sideManual === "hidden" ? S.sideManual : null;
-  return { tabs, active: tabs.includes(S.activePath) ? S.activePath : null, side };
-}
-
-export function writeSession() {
-  const session = sessionNow();
-  if (S.prefs) S.prefs.session = session;
-  const text = JSON.stringify(session);
-  if (text === lastSession) return;
-  lastSession = text;
-  quietly("set_prefs", { patch: { session } });
-}
+// ---- bringing the session back -------------------------------------------------
 
 function isTestRun() {
   const flags = S.flags ?? {};

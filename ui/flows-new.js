@@ -7,7 +7,7 @@ import { showNewDialog, showNewFileDialog, showTemplateDialog } from "./dialogs.
 import {
   addProject, addTab, call, hooks, isStyleKind, loadLanguagesFor, newPath, pathInProject, projectAlive, quietly,
 } from "./flows-model.js";
-import { writeSession } from "./flows-close.js";
+import { writeSession } from "./flows-session.js";
 
 // ---- content projects ----------------------------------------------------------
 

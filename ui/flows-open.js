@@ -8,7 +8,8 @@ import {
   addTab, call, findOpen, folderOf, hooks, loadLanguagesFor, messageForRead, namesList, newPath, projectAlive,
   projectForFolder, refreshLone, restamp,
 } from "./flows-model.js";
-import { writeSession } from "./flows-close.js";
+import { writeSession } from "./flows-session.js";
+import { externalOpens, setOutsideOpener } from "./flows-outside.js";
 
 export async function openFlow() {
   let paths = [];
@@ -134,28 +135,7 @@ async function openPlanned(plan) {
   }
 }
 
-// One runner at a time; a call while it runs makes it run once more.
-let outsideBusy = false;
-let outsideAgain = false;
-
-export async function externalOpens() {
-  if (outsideBusy) {
-    outsideAgain = true;
-    return;
-  }
-  outsideBusy = true;
-  try {
-    do {
-      outsideAgain = false;
-      await hooks.whenEditor();
-      if (isDialogOpen() || S.dialogOpen || S.panelOpen) return;
-      const paths = await call("take_open_requests");
-      if (Array.isArray(paths) && paths.length > 0) await openPlanned(await call("plan_open", { paths }));
-    } while (outsideAgain);
-  } finally {
-    outsideBusy = false;
-  }
-}
+setOutsideOpener(openPlanned);
 
 export function openPageTab(projectId, path) {
   const project = S.projects.get(projectId);

@@ -7,8 +7,8 @@ import { renderStrip, syncMenu, updateStatus } from "./tabs.js";
 import { SAVE_COPY_TEXT, isDialogOpen, showMessage, showSaveDialog } from "./dialogs.js";
 import { fileManager } from "./platform.js";
 import { call, fileRows, hooks, newPath, projectAlive, queued, quietly, refreshLone, restamp, tabAlive } from "./flows-model.js";
-import { writeSession } from "./flows-close.js";
-import { externalOpens } from "./flows-open.js";
+import { writeSession } from "./flows-session.js";
+import { externalOpens } from "./flows-outside.js";
 
 export const AUTOSAVE_MS = 2000;
 const SAVED_LABEL_MS = 1500;

@@ -4,14 +4,16 @@
 import { setHooks } from "./flows-model.js";
 
 export { findOpen, loadLanguagesFor, newPath, pathInProject, queued, refreshLone } from "./flows-model.js";
-export { __openList, droppedFiles, externalOpens, openFlow, openPageTab, openPaths } from "./flows-open.js";
+export { __openList, droppedFiles, openFlow, openPageTab, openPaths } from "./flows-open.js";
+export { externalOpens } from "./flows-outside.js";
+export { writeSession } from "./flows-session.js";
 export { __openContent, addFileFlow, addToCode, canAdd, newFlow, placeForBlock, shownHere, tryIt } from "./flows-new.js";
 export {
   __firstSaveTo, clearAutosave, noteChangeForAutosave, onDialogClosed, onWindowBlurred, saveCopyFlow, saveFlow,
 } from "./flows-save.js";
 export {
   __closeAllNow, __closeProjectNow, __quitWith, closeTabFlow, onCloseRequested, openInSafari, restoreSession,
-  showProjectFolder, writeSession,
+  showProjectFolder,
 } from "./flows-close.js";
 
 export function initFlows(given) {

@@ -8,7 +8,7 @@ import { renderStrip, syncMenu, updateFooter, updateStatus, withSide } from "./t
 import { showMessage, showRenameDialog } from "./dialogs.js";
 import { call, hooks, loadLanguagesFor, newPath, projectAlive, queued, quietly, refreshLone, restamp, tabAlive } from "./flows-model.js";
 import { clearAutosave, noteChangeForAutosave } from "./flows-save.js";
-import { writeSession } from "./flows-close.js";
+import { writeSession } from "./flows-session.js";
 import { extraLines, planFor } from "./rename-plan.js";
 import { failureMessage, placesKey, placesOf, relName, splice, toastText } from "./rename-rules.js";
 
