@@ -1,8 +1,8 @@
 // Everything the learner can ask of the page: the native menu's ids, the
 // buttons, the tab strip, the application keys, the host's events, and the
 // code text size. Most actions are one call into another module; the
-// modules that load after this one are reached through the hooks the boot
-// hands over, and a command whose module is not there does nothing.
+// feature modules stand above this one and are reached through the hooks
+// the boot hands over.
 import { invoke, listen } from "./api.js";
 import { S, activeTab, kindOf, tidyAllowed } from "./state.js";
 import { browserName, browserOnlyKey, commandKey } from "./platform.js";

@@ -11,7 +11,7 @@ import { computerName } from "./platform.js";
 const nothing = () => {};
 
 // The boot's hooks, and the preview's reactions, which stay no-ops until the
-// preview module is there.
+// boot hands them over.
 export const hooks = {
   whenEditor: () => Promise.resolve(),
   layout: nothing,

@@ -1,6 +1,5 @@
 // The project flows: opening, making, saving and closing work. The boot
-// wires them with its hooks; the preview's reactions come the same way and
-// stay no-ops until the preview is there.
+// wires them with its hooks; the preview's reactions come the same way.
 import { setHooks } from "./flows-model.js";
 
 export { findOpen, loadLanguagesFor, newPath, pathInProject, queued, refreshLone } from "./flows-model.js";
