@@ -36,7 +36,9 @@ constexpr ArgSpec kFolder[] = {{"folder", Text}};
 constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, read_buffer_file_arg}};
 constexpr ArgSpec kFindReferences[] = {
     {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, read_open_text_arg}, {"walk", Boolean}};
-constexpr ArgSpec kRenameFile[] = {{"from", Text}, {"to", Text}};
+// A path with a NUL is one of the rename's own failures: `cannot_write`.
+constexpr ArgSpec kRenameFile[] = {{"from", Text, Optional::No, nullptr, NulInPath::BodyAnswers},
+                                   {"to", Text, Optional::No, nullptr, NulInPath::BodyAnswers}};
 constexpr ArgSpec kRestoreReferences[] = {{"files", Records, Optional::No, read_written_file_arg}, {"check", Boolean}};
 constexpr ArgSpec kRewriteReferences[] = {{"plan", Records, Optional::No, read_rewrite_file_arg}};
 constexpr ArgSpec kId[] = {{"id", Text}};
