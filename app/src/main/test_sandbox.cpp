@@ -311,6 +311,16 @@ bool sandbox_move(std::string_view from, std::string_view to, const fs::path& te
                     destination->leaf.c_str()) == 0;
 }
 
+bool sandbox_link(std::string_view from, std::string_view to, const fs::path& temp) {
+  // The link leads to the canonical form of a path that is inside, so what
+  // it names stays inside however the path was spelled.
+  if (!is_inside_temp_dir(from, temp)) return false;
+  auto target = canonical_path(fs::path(from));
+  auto destination = entry_target(to, temp);
+  if (!target || !destination) return false;
+  return ::symlinkat(target->c_str(), destination->folder.get(), destination->leaf.c_str()) == 0;
+}
+
 std::vector<std::string> sandbox_list_folder(std::string_view path, const fs::path& temp) {
   auto located = locate_inside(path, temp);
   if (!located || !located->missing.empty()) return {};

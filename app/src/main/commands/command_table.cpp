@@ -47,7 +47,9 @@ constexpr ArgSpec kStyle[] = {{"style", Text}};
 constexpr ArgSpec kTopicId[] = {{"topicId", Text}};
 constexpr ArgSpec kReset[] = {{"reset", Boolean}};
 constexpr ArgSpec kMakeTree[] = {{"path", Text}, {"count", Count}, {"ext", Text, Opt}};
-constexpr ArgSpec kMove[] = {{"from", Text}, {"to", Text}};
+// With `link` true, `to` becomes a link to `from` instead: the fixture of a
+// project folder holding a link.
+constexpr ArgSpec kMove[] = {{"from", Text}, {"to", Text}, {"link", Boolean, Opt}};
 constexpr ArgSpec kWindowSize[] = {{"width", Number}, {"height", Number}};
 constexpr ArgSpec kName[] = {{"name", Text}};
 constexpr ArgSpec kWriteBig[] = {{"path", Text}, {"size", Count}};
