@@ -66,7 +66,11 @@ TEST(OutsideSave, DuringTheWriteIsKeptAndAnswersChangedOnDisk) {
       if (!can_swap) ops.exchange = [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::invalid_argument); };
       const std::string label = std::string(how == Save::InPlace ? "in place" : "by rename") + (can_swap ? "" : ", no swap");
 
-      const RewriteFile entry{page.string(), false, kPage.size(), file_fingerprint(kPage), {{9, 17, "logo.png", "mark.png"}}};
+      RewriteFile entry;
+      entry.path = page.string();
+      entry.size = kPage.size();
+      entry.hash = file_fingerprint(kPage);
+      entry.spans = {{9, 17, "logo.png", "mark.png"}};
       const RewriteResult rewritten = apply_rewrite(entry, roots, ops);
       EXPECT_EQ(rewritten.error, FileError::ChangedOnDisk) << label;
       EXPECT_EQ(read_bytes(page), outside) << label;

@@ -1,5 +1,6 @@
 #include "files/safe_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -94,25 +95,49 @@ bool cannot_exchange(std::error_code error) {
          error == std::errc::operation_not_supported || error == std::errc::no_such_file_or_directory;
 }
 
+bool holds_bytes(const std::filesystem::path& path, ByteView bytes) {
+  auto now = read_plain_file(path, bytes.size());
+  return now && as_bytes(*now).size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), as_bytes(*now).begin());
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The file swapped out under the temporary name is an outside save: it goes
+// back in its place. What comes out then is this write's file, unless a
+// second outside save landed on it meanwhile; that one is newer and keeps the
+// place. Whenever a step fails, the outside bytes stay under the temporary
+// name rather than be thrown away.
+Result<void> put_back(const std::filesystem::path& path, const std::filesystem::path& folder,
+                      const std::filesystem::path& temp, ByteView written, const WriteOps& ops) {
+  struct stat outside{};
+  if (::lstat(temp.c_str(), &outside) != 0 || ops.exchange(temp, path)) return FileError::ChangedOnDisk;
+  if (!holds_bytes(temp, written)) {
+    struct stat back{};
+    if (ops.exchange(temp, path) || ::lstat(temp.c_str(), &back) != 0 || !same_file(back, outside))
+      return FileError::ChangedOnDisk;
+  }
+  remove_quietly(temp);
+  (void)ops.sync_folder(folder);
+  return FileError::ChangedOnDisk;
+}
+
 // Swaps the new file in for one that must still be what the caller read. The
 // old file is looked at once it is out of the way, so an outside save that
 // came in while the new file was written and flushed is found, and goes back
 // in its place. Where names cannot be swapped, the file is looked at just
 // before the rename instead.
 Result<void> replace_expected(const std::filesystem::path& path, const std::filesystem::path& folder,
-                              const std::filesystem::path& temp, const OnDisk& expected, const WriteOps& ops) {
+                              const std::filesystem::path& temp, ByteView written, const OnDisk& expected,
+                              const WriteOps& ops) {
   const std::error_code swapped = ops.exchange(temp, path);
   if (!swapped) {
-    if (holds(temp, expected)) {
-      remove_quietly(temp);
-      if (ops.sync_folder(folder)) return FileError::CannotWrite;
-      return {};
-    }
-    // Tried twice: should both fail, the outside bytes stay under the
-    // temporary name rather than be thrown away.
-    if (ops.rename(temp, path) && ops.rename(temp, path)) return FileError::ChangedOnDisk;
-    (void)ops.sync_folder(folder);
-    return FileError::ChangedOnDisk;
+    // Looked at after the folder is flushed: an editor that opened the old
+    // file just before the swap has cut it short by then.
+    const bool flushed = !ops.sync_folder(folder);
+    if (!holds(temp, expected)) return put_back(path, folder, temp, written, ops);
+    remove_quietly(temp);
+    if (!flushed) return FileError::CannotWrite;
+    return {};
   }
   if (!cannot_exchange(swapped)) return FileError::CannotWrite;
   if (!holds(path, expected)) {
@@ -168,7 +193,7 @@ Result<void> attempt(const std::filesystem::path& path, const std::filesystem::p
     if (link_error == std::errc::file_exists) return FileError::FileExists;
     if (exists_no_follow(path)) return FileError::FileExists;
   }
-  if (expected) return replace_expected(path, folder, temp, *expected, ops);
+  if (expected) return replace_expected(path, folder, temp, bytes, *expected, ops);
   if (ops.rename(temp, path)) return FileError::CannotWrite;
   // The rename itself lives in the folder: flush it too, so a save reported
   // as done survives a crash.
