@@ -137,7 +137,9 @@ TEST(OutsideSave, ARacingEditorLosesNoSave) {
     for (std::string& bytes : last) bytes.clear();
     const Json restored = race([&] { return reply(app, "restore_references", Json{{"files", written}, {"check", false}}); });
     for (const Json& record : restored) {
-      if (record["ok"] != true) EXPECT_EQ(record["error"], "changed_on_disk");
+      if (record["ok"] != true) {
+        EXPECT_EQ(record["error"], "changed_on_disk");
+      }
     }
     for (const std::string& name : names_in(dir.path())) EXPECT_FALSE(name.ends_with(".quillbay-tmp")) << name;
   }
