@@ -33,6 +33,7 @@ export async function openPaths(paths) {
   let list = [...paths];
   let refused = false;
   let big = false;
+  let within = null;
   if (list.length === 1) {
     const open = findOpen(list[0]);
     if (open) {
@@ -50,8 +51,9 @@ export async function openPaths(paths) {
       const answer = await showLinkedCssAsk({ pageName: baseName(list[0]), files: scan.linkedCss.map(scanRow) });
       if (answer === "yes") list = [list[0], ...scan.linkedCss.map((file) => file.path)];
     }
+    if (list.length > 1) within = scan.folder;
   }
-  await openList(list, refused, { big });
+  await openList(list, refused, { big, within });
 }
 
 async function explainReadFailures(failures) {
@@ -67,11 +69,14 @@ async function explainReadFailures(failures) {
   }
 }
 
-async function openList(paths, refused = false, { big = false, fromFolder = false } = {}) {
+// `within`: the folder the learner opened when the files came from its scan.
+// A file that resolves elsewhere (a link swapped in since) is left out, so no
+// folder the learner did not open becomes a project and a root of the preview.
+async function openList(paths, refused = false, { big = false, fromFolder = false, within = null } = {}) {
   if (paths.length === 0) return;
   const read = await call("read_files", { paths });
   const files = Array.isArray(read) ? read : [];
-  const good = files.filter((file) => typeof file.text === "string");
+  const good = files.filter((file) => typeof file.text === "string" && (within == null || sameFile(folderOf(file.path), within)));
   await explainReadFailures(files.filter((file) => typeof file.text !== "string"));
   await hooks.whenEditor();
   await loadLanguagesFor(good.map((file) => file.name));

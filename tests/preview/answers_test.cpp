@@ -41,6 +41,77 @@ TEST(InjectionPoint, AfterALeadingDoctypeElseAtTheStart) {
   for (const auto& c : cases) EXPECT_EQ(find_injection_point(c.page), c.at) << c.name;
 }
 
+// Leading comments end where the browser ends them; markup put after a
+// doctype the browser reads as inside a comment (or after a comment closed
+// in a way the scanner missed) would show as text, or the page as nothing.
+TEST(InjectionPoint, CommentsEndAsTheBrowserEndsThem) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"bang_close_then_plaintext", "<!--x--!><plaintext><!-- --><!doctype html><p>", 0},
+      {"bang_close_then_doctype", "<!--x--!><!doctype html><p>", 24},
+      {"empty_comment", "<!--><!doctype html>", 20},
+      {"dash_comment", "<!---><!doctype html>", 21},
+      {"two_dash_comment", "<!----><!doctype html>", 22},
+      {"many_dashes_before_close", "<!-- a ----><!doctype html>", 27},
+      {"bang_close_with_dashes", "<!-- a ---!><!doctype html>", 27},
+      {"bang_right_after_open_does_not_close", "<!--!><!doctype html>--><!doctype html>", 39},
+      {"bang_without_close", "<!-- --! --><!doctype html>", 27},
+      {"bang_dash_then_close", "<!-- --!--><!doctype html>", 26},
+      {"dash_close_inside_text", "<!-- a -> b --><!doctype html>", 30},
+      {"nested_open", "<!-- <!-- --><!doctype html>", 28},
+      {"unclosed_after_bang", "<!-- --! never closed <!doctype html>", 0},
+      {"bang_close_as_the_only_close", "<!----!><!doctype html>", 23},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_injection_point(c.page), c.at) << c.name;
+}
+
+// A page's own refresh would reload the frame on its clock: its keyword is
+// served disarmed, and not one other byte of the page changes.
+TEST(PageAnswer, APageRefreshIsServedDisarmedAndNothingElseChanges) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string served;  // the page as served, before the fonts and the helper go in
+  };
+  const std::string head = "<!doctype html><html><head>";
+  const Case cases[] = {
+      {"quoted", head + "<meta http-equiv=\"refresh\" content=\"0\">", head + "<meta http-equiv=\"x-qb-refresh\" content=\"0\">"},
+      {"single_quoted_upper", head + "<META HTTP-EQUIV='Refresh' CONTENT='5;url=b.html'>",
+       head + "<META HTTP-EQUIV='x-qb-Refresh' CONTENT='5;url=b.html'>"},
+      {"unquoted_two", head + "<meta content=0 http-equiv=refresh><meta http-equiv=REFRESH content=1>",
+       head + "<meta content=0 http-equiv=x-qb-refresh><meta http-equiv=x-qb-REFRESH content=1>"},
+      {"no_doctype", "<meta http-equiv=\"refresh\" content=\"0\"><p>", "<meta http-equiv=\"x-qb-refresh\" content=\"0\"><p>"},
+      {"first_of_repeated_wins", head + "<meta http-equiv=\"refresh\" http-equiv=\"refresh\">",
+       head + "<meta http-equiv=\"x-qb-refresh\" http-equiv=\"refresh\">"},
+      {"other_keyword", head + "<meta http-equiv=\"content-type\" content=\"text/html\">",
+       head + "<meta http-equiv=\"content-type\" content=\"text/html\">"},
+      {"padded_keyword_is_no_refresh", head + "<meta http-equiv=\" refresh\" content=\"0\">",
+       head + "<meta http-equiv=\" refresh\" content=\"0\">"},
+      {"in_a_script", head + "<script>s = '<meta http-equiv=\"refresh\" content=\"0\">';</script>",
+       head + "<script>s = '<meta http-equiv=\"refresh\" content=\"0\">';</script>"},
+      {"in_a_comment", head + "<!-- <meta http-equiv=refresh content=0> -->", head + "<!-- <meta http-equiv=refresh content=0> -->"},
+      {"in_text", head + "<p>http-equiv=refresh</p>", head + "<p>http-equiv=refresh</p>"},
+  };
+  auto served_body = [](const std::string& page, const char* name) {
+    SchemeAnswer answer = answer_text(page, name, kNonce);
+    return body_of(answer);
+  };
+  for (const auto& c : cases) {
+    const std::string body = served_body(c.page, "index.html");
+    EXPECT_EQ(body, served_body(c.served, "index.html")) << c.name;
+    const std::size_t at = find_injection_point(c.served);
+    EXPECT_EQ(body.substr(0, at), c.served.substr(0, at)) << c.name;
+    EXPECT_TRUE(body.ends_with(c.served.substr(at))) << c.name;
+  }
+  // Only pages: a text file is served as it is.
+  const std::string text = "<meta http-equiv=refresh content=0>";
+  EXPECT_EQ(served_body(text, "notes.txt"), text);
+}
+
 TEST(Policies, NameThePreviewOriginAndNoBarePreviewSource) {
   const std::string page = page_policy(kNonce);
   EXPECT_EQ(page,

@@ -98,6 +98,27 @@ TEST_F(RenameFile, RefusesAPathHoldingANul) {
   EXPECT_EQ(names_in(dir / "site"), std::vector<std::string>{"a.html"});
 }
 
+// A NUL is one of the rename's own failures, answered as the body answers
+// every other unusable name, not by the dispatcher's argument check.
+TEST_F(RenameFile, APathHoldingANulAnswersCannotWrite) {
+  dir.write("site/a.html", "A");
+  const std::string nul(1, '\0');
+  const std::pair<std::string, std::string> cases[] = {
+      {site("a.html") + nul + "x", site("b.html")},
+      {site("a.html"), site("b.html") + nul},
+      {site("a") + nul + ".html", site("a.html")},
+      {site("a.html"), site("b") + nul + "/../a.html"},
+  };
+  for (const auto& [from, to] : cases) {
+    const testing::Answer got = rename(from, to);
+    EXPECT_TRUE(got.handled);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.value, "cannot_write") << dump_json(got.value);
+    EXPECT_EQ(names_in(dir / "site"), std::vector<std::string>{"a.html"});
+    EXPECT_EQ(read_bytes(dir / "site" / "a.html"), "A");
+  }
+}
+
 TEST(RenameDetour, KeepsTheOldNameWhenTheSecondStepFails) {
   TempFolder dir;
   dir.write("Photo.JPG", "P");

@@ -151,14 +151,24 @@ TEST(ScanFolder, SpecialFilesAreSkippedAndNeverRead) {
   EXPECT_EQ(picked["linkedCss"], Json::array());
 }
 
-TEST(ScanFolder, LinksToFilesCountAsFiles) {
+// A link counts as a file only when it leads to a file of the same folder:
+// one leading out (as a downloaded template can hold) would make a project of
+// the folder it leads to.
+TEST(ScanFolder, LinksToFilesCountAsFilesOnlyInsideTheFolder) {
   TempFolder dir;
-  write_file(dir / "real" / "b.css", "");
+  write_file(dir / "private" / "notes.css", "");
   write_file(dir / "site" / "a.html", "");
-  fs::create_symlink(dir / "real" / "b.css", dir / "site" / "b.css");
+  write_file(dir / "site" / "base.css", "");
+  write_file(dir / "site" / "deeper" / "inner.css", "");
+  fs::create_symlink("../private/notes.css", dir / "site" / "style.css");
+  fs::create_symlink(dir / "private" / "notes.css", dir / "site" / "absolute.css");
+  fs::create_symlink("base.css", dir / "site" / "theme.css");
+  fs::create_symlink("deeper/inner.css", dir / "site" / "sub.css");
+  fs::create_symlink("../site/base.css", dir / "site" / "round.css");
   fs::create_symlink(dir / "nowhere.css", dir / "site" / "c.css");
   const Json result = scan(dir / "site" / "a.html");
-  EXPECT_EQ(names(result["files"]), (std::vector<std::string>{"a.html*", "b.css"}));
+  EXPECT_EQ(names(result["files"]), (std::vector<std::string>{"a.html*", "base.css", "round.css", "theme.css"}));
+  for (const Json& file : result["files"]) EXPECT_EQ(file["path"].get<std::string>().find("private"), std::string::npos);
 }
 
 // Only entries that are files themselves or links to files are kept, and

@@ -175,6 +175,34 @@ TEST_F(Sandbox, MoveReplacesAndStaysInside) {
   EXPECT_EQ(read_text(outside / "keep.txt"), "keep");
 }
 
+// With `link`, test_move makes a link at `to` to what `from` names, both
+// inside; a link that would lead out, or sit outside, is never made.
+TEST_F(Sandbox, MoveMakesALinkOnlyBetweenPlacesInside) {
+  const fs::path folder = run_folder();
+  write_text(folder / "private" / "notes.css", "n");
+  fs::create_directory(folder / "site");
+  auto link = [&](const fs::path& from, const fs::path& to) {
+    return reply(app, "test_move", Json{{"from", from.string()}, {"to", to.string()}, {"link", true}});
+  };
+  EXPECT_EQ(link(folder / "site" / ".." / "private" / "notes.css", folder / "site" / "style.css"), false) << "a .. component";
+  EXPECT_EQ(link(folder / "private" / "notes.css", folder / "site" / "style.css"), true);
+  EXPECT_TRUE(fs::is_symlink(folder / "site" / "style.css"));
+  EXPECT_EQ(fs::read_symlink(folder / "site" / "style.css"), folder / "private" / "notes.css");
+  EXPECT_EQ(read_text(folder / "private" / "notes.css"), "n");
+
+  EXPECT_EQ(link(outside / "keep.txt", folder / "site" / "out.txt"), false);
+  EXPECT_EQ(link(folder / "private" / "notes.css", outside / "in.css"), false);
+  EXPECT_EQ(link(folder / "private" / "missing.css", folder / "site" / "missing.css"), false);
+  EXPECT_EQ(link(folder / "private" / "notes.css", folder / "site" / "style.css"), false) << "an existing name is kept";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "site" / "out.txt")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "in.css")));
+  // Without `link`, or with it false, the move is a move.
+  EXPECT_EQ(reply(app, "test_move", Json{{"from", (folder / "private" / "notes.css").string()},
+                                        {"to", (folder / "moved.css").string()}, {"link", false}}),
+            true);
+  EXPECT_EQ(read_text(folder / "moved.css"), "n");
+}
+
 TEST_F(Sandbox, LinksNeverLeadTheWorkOut) {
   const fs::path folder = run_folder();
   fs::create_symlink(outside / "keep.txt", folder / "file-link");

@@ -362,4 +362,38 @@ export async function flowsTests(h) {
     eq(JSON.stringify(S.prefs.session), JSON.stringify({ tabs: [saved.paths[0]], active: saved.paths[0], side: null }), "the stored session");
     eq(tabsOf(S.projects.get(activeTab().projectId)).length, 1, "tabs of the project");
   });
+
+  await t("Open all leaves out a link to a file outside the folder, and its folder is never a root", async () => {
+    const dir = `${h.parent}/${h.freshFolder()}`;
+    const site = `${dir}/site`;
+    const away = `${dir}/private`;
+    for (const folder of [site, away]) await invoke("test_make_folder", { path: folder });
+    const written = await invoke("write_files", { files: [
+      { path: `${site}/index.html`, text: page("Home", '  <link rel="stylesheet" href="style.css">\n') },
+      { path: `${site}/about.html`, text: page("About") },
+      { path: `${away}/notes.css`, text: "h1 { color: red; }\n" },
+      { path: `${away}/secret.html`, text: page("Secret") },
+    ] });
+    assert(written.every((row) => row.ok), `writing the folders: ${JSON.stringify(written)}`);
+    eq(await invoke("test_move", { from: `${away}/notes.css`, to: `${site}/style.css`, link: true }), true, "making the link");
+    try {
+      const opening = flows.openPaths([`${site}/index.html`]);
+      await waitDialog("Open all 2 files");
+      click("Open all 2 files");
+      await opening;
+      eq(tabNames(), "index.html about.html", "tabs after Open all");
+      const folders = [...S.projects.values()].map((project) => project.folder);
+      assert(folders.every((folder) => !folder?.includes("/private")), `a project of the outside folder: ${folders.join(", ")}`);
+      await h.settle();
+      const trace = await invoke("test_preview_trace");
+      assert(trace.some((line) => line.includes(`${site}/index.html`)), "the page was never loaded");
+      const outside = trace.filter((line) => line.includes("/private/"));
+      eq(outside.length, 0, `the outside folder in the preview trace: ${outside.join(" | ")}`);
+      // A rename to the same name answers the path inside a root and changes nothing.
+      const renamed = await invoke("rename_file", { from: `${away}/secret.html`, to: `${away}/secret.html` }).catch((code) => code);
+      eq(renamed, "cannot_write", "the outside folder is a root");
+    } finally {
+      flows.__closeAllNow();
+    }
+  });
 }

@@ -478,4 +478,25 @@ export async function previewTests(h) {
       site.close();
     }
   });
+
+  await t("a page's own refresh never reloads My page, served or typed", async () => {
+    const refresh = '<meta http-equiv="refresh" content="0">\n';
+    const site = await openSite({ "index.html": pageText('<p id="r">Once</p>', refresh) });
+    const path = site.tab("index.html").path;
+    const loads = async () => (await invoke("test_preview_trace")).filter((line) => line.includes(" req ") && line.includes(path)).length;
+    try {
+      const first = P.loadId;
+      // Nothing happens here to wait for: a refresh would reload the page many times over.
+      await wait(5000);
+      eq(await loads(), 1, "reads of the page in 5 s");
+      type(site.tab("index.html"), "<p>typed</p>\n", offsetOf(site.tab("index.html"), '<p id="r">'));
+      await h.settle();
+      eq((await probe("#r")).text, "Once", "the page after the edit");
+      await wait(2000);
+      eq(await loads(), 1, "reads of the page after an edit");
+      eq(P.loadId, first, "the panel loaded the page again");
+    } finally {
+      site.close();
+    }
+  });
 }

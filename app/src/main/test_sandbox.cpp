@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "files/leftovers.h"
 #include "files/paths.h"
 #include "files/utf8.h"
 #include "folders.h"
@@ -205,25 +206,6 @@ std::optional<std::vector<std::string>> entry_names(Fd folder) {
   return names;
 }
 
-// Links are removed as entries, never followed; a folder swapped for a link
-// midway fails the open below rather than being entered.
-bool remove_tree_at(int parent, const std::string& name) {
-  Fd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder) return false;
-  Fd listing(::dup(folder.get()));
-  if (!listing) return false;
-  auto names = entry_names(std::move(listing));
-  if (!names) return false;
-  for (const auto& entry : *names) {
-    struct stat info {};
-    if (::fstatat(folder.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    const bool removed = S_ISDIR(info.st_mode) ? remove_tree_at(folder.get(), entry)
-                                               : ::unlinkat(folder.get(), entry.c_str(), 0) == 0;
-    if (!removed) return false;
-  }
-  return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
-}
-
 }  // namespace
 
 fs::path reported_temp_dir() { return temp_dir(); }
@@ -311,6 +293,16 @@ bool sandbox_move(std::string_view from, std::string_view to, const fs::path& te
                     destination->leaf.c_str()) == 0;
 }
 
+bool sandbox_link(std::string_view from, std::string_view to, const fs::path& temp) {
+  // The link leads to the canonical form of a path that is inside, so what
+  // it names stays inside however the path was spelled.
+  if (!is_inside_temp_dir(from, temp)) return false;
+  auto target = canonical_path(fs::path(from));
+  auto destination = entry_target(to, temp);
+  if (!target || !destination) return false;
+  return ::symlinkat(target->c_str(), destination->folder.get(), destination->leaf.c_str()) == 0;
+}
+
 std::vector<std::string> sandbox_list_folder(std::string_view path, const fs::path& temp) {
   auto located = locate_inside(path, temp);
   if (!located || !located->missing.empty()) return {};
@@ -333,7 +325,8 @@ bool sandbox_delete_tree(std::string_view path, const fs::path& temp) {
   if (::fstatat(target->folder.get(), target->leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISDIR(info.st_mode))
     return false;
-  return remove_tree_at(target->folder.get(), target->leaf);
+  // Links are removed as entries, never followed.
+  return remove_tree_at(target->folder.get(), target->leaf.c_str());
 }
 
 bool valid_tree_extension(std::string_view ext) {

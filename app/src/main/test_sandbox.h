@@ -46,6 +46,8 @@ bool sandbox_write_repeated(std::string_view path, std::uint64_t size, std::uint
 std::optional<Bytes> sandbox_read_file(std::string_view path, const std::filesystem::path& temp);
 bool sandbox_make_folder(std::string_view path, const std::filesystem::path& temp);
 bool sandbox_move(std::string_view from, std::string_view to, const std::filesystem::path& temp);
+// A symbolic link at `to` leading to the file or folder at `from`, both inside.
+bool sandbox_link(std::string_view from, std::string_view to, const std::filesystem::path& temp);
 // Entry names as text (invalid UTF-8 replaced), in ascending byte order;
 // empty when the folder cannot be listed.
 std::vector<std::string> sandbox_list_folder(std::string_view path, const std::filesystem::path& temp);

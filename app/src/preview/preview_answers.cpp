@@ -2,9 +2,11 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "files/text_codec.h"
 #include "kinds/kinds.h"
+#include "page_refresh.h"
 #include "preview_data.h"
 #include "preview_fonts.h"
 
@@ -42,6 +44,22 @@ const std::string& page_policy_tail() {
 
 bool is_space(unsigned char c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
+// Where a comment whose "<!--" ends just before `from` ends, as the browser
+// reads it: "<!-->" and "<!--->" close at once, and otherwise "-->" or
+// "--!>" closes it (any number of dashes may come before). Markup put inside
+// what the browser already left as a comment would be shown as text.
+std::size_t comment_end(std::string_view bytes, std::size_t from) {
+  if (bytes.substr(from).starts_with(">")) return from + 1;
+  if (bytes.substr(from).starts_with("->")) return from + 2;
+  for (std::size_t dashes = bytes.find("--", from); dashes != std::string_view::npos;
+       dashes = bytes.find("--", dashes + 1)) {
+    const std::string_view after = bytes.substr(dashes + 2);
+    if (after.starts_with(">")) return dashes + 3;
+    if (after.starts_with("!>")) return dashes + 4;
+  }
+  return std::string_view::npos;
+}
+
 bool equals_nocase_prefix(std::string_view text, std::string_view lower) {
   if (text.size() < lower.size()) return false;
   return equals_ascii_nocase(text.substr(0, lower.size()), lower);
@@ -63,18 +81,30 @@ std::string escape_html(std::string_view text) {
 }
 
 // The page's bytes with the font block, then the script when asked for, at
-// the injection point: one copy into a buffer sized for all of it.
+// the injection point, and every refresh keyword disarmed: one copy into a
+// buffer sized for all of it.
 std::string inject_into(std::string_view page, std::string_view nonce, InjectHelper inject) {
   static constexpr std::string_view kOpen = "<script nonce=\"";
   static constexpr std::string_view kClose = "</script>";
   const std::string_view fonts = font_faces();
   const std::string_view helper = page_helper();
   const std::size_t at = find_injection_point(page);
-  std::size_t size = page.size() + fonts.size();
+  const std::vector<std::size_t> refreshes = refresh_keywords(page);
+  std::size_t size = page.size() + fonts.size() + refreshes.size() * kRefreshDisarm.size();
   if (inject == InjectHelper::Yes) size += kOpen.size() + nonce.size() + 2 + helper.size() + kClose.size();
   std::string out;
   out.reserve(size);
-  out.append(page.substr(0, at));
+  std::size_t copied = 0;
+  auto copy_to = [&](std::size_t end) {
+    out.append(page.substr(copied, end - copied));
+    copied = end;
+  };
+  auto refresh = refreshes.begin();
+  for (; refresh != refreshes.end() && *refresh < at; ++refresh) {
+    copy_to(*refresh);
+    out.append(kRefreshDisarm);
+  }
+  copy_to(at);
   out.append(fonts);
   if (inject == InjectHelper::Yes) {
     out.append(kOpen);
@@ -83,7 +113,11 @@ std::string inject_into(std::string_view page, std::string_view nonce, InjectHel
     out.append(helper);
     out.append(kClose);
   }
-  out.append(page.substr(at));
+  for (; refresh != refreshes.end(); ++refresh) {
+    copy_to(*refresh);
+    out.append(kRefreshDisarm);
+  }
+  copy_to(page.size());
   return out;
 }
 
@@ -141,10 +175,9 @@ std::size_t find_injection_point(std::string_view bytes) {
   while (true) {
     while (at < bytes.size() && is_space(static_cast<unsigned char>(bytes[at]))) ++at;
     if (bytes.size() - at >= 4 && bytes.substr(at, 4) == "<!--") {
-      // "<!-->" closes itself: the search for "-->" starts at the "<".
-      const std::size_t end = bytes.find("-->", at + 2);
+      const std::size_t end = comment_end(bytes, at + 4);
       if (end == std::string_view::npos) return start;
-      at = end + 3;
+      at = end;
       continue;
     }
     break;

@@ -4,8 +4,10 @@
 // only then swapped in, so a failed or interrupted save never leaves half a
 // file behind.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 #include <system_error>
 
@@ -28,6 +30,15 @@ struct WriteOps {
   std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
   std::function<std::error_code(const std::filesystem::path& folder)> sync_folder;
   std::function<void(std::chrono::milliseconds pause)> sleep;
+  // Swaps the two names in one step; ENOTSUP-like errors where the file
+  // system cannot.
+  std::function<std::error_code(const std::filesystem::path& a, const std::filesystem::path& b)> exchange;
+};
+
+// The bytes a rewrite found in a file, by size and fingerprint.
+struct OnDisk {
+  std::uint64_t size = 0;
+  std::string hash;
 };
 
 const WriteOps& system_write_ops();
@@ -41,5 +52,12 @@ std::filesystem::path temp_path_for(const std::filesystem::path& target);
 Result<void> safe_write(const std::filesystem::path& path, ByteView bytes, MustNotExist must_not_exist);
 Result<void> safe_write(const std::filesystem::path& path, ByteView bytes, MustNotExist must_not_exist,
                         const WriteOps& ops);
+
+// The same write over an existing file that must still hold `expected` when
+// it is replaced: the file is looked at again in the very step that swaps the
+// new one in, and a file saved from outside meanwhile is put back and kept,
+// answering ChangedOnDisk. Nothing else differs from safe_write.
+Result<void> safe_replace(const std::filesystem::path& path, ByteView bytes, const OnDisk& expected,
+                          const WriteOps& ops);
 
 }  // namespace qb

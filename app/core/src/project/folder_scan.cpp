@@ -130,6 +130,17 @@ std::size_t kind_position(const FileKind* kind) { return static_cast<std::size_t
 
 bool is_plain_file(const std::optional<struct stat>& meta) { return meta && S_ISREG(meta->st_mode); }
 
+// A link is kept only when it names a file of this very folder: one leading
+// elsewhere (a downloaded template can hold such a link) would open that
+// other folder as a project and let the preview serve all of it.
+bool leads_into(const FolderListing& listing, const FolderListing::Entry& entry, const fs::path& folder) {
+  const auto own = listing.type_of(entry);
+  if (!own) return false;
+  if (*own != EntryType::Link) return true;
+  const auto target = canonical_path(folder / fs::path(entry.name));
+  return target && target->parent_path() == folder;
+}
+
 std::string joined_text(const fs::path& folder, sv name) { return slash_path(folder / fs::path(name)); }
 
 // The same for a folder and a name both known to be UTF-8, joined as
@@ -210,6 +221,7 @@ ScanResult scan_folder(sv picked) {
       if (entry.type != EntryType::Regular) {
         count_stat();
         if (!is_plain_file(listing->meta(entry.c_name, FollowLinks::Yes))) continue;
+        if (!leads_into(*listing, entry, folder)) continue;
       }
       // Names on this system differ by case, so only the exact name is the picked file.
       const bool is_picked = entry.name == picked_name;

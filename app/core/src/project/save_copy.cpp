@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/leftovers.h"
 #include "files/paths.h"
+#include "files/rename.h"
 #include "project/names.h"
 
 namespace qb {
@@ -138,6 +140,18 @@ bool copy_one_file(const fs::path& from, const fs::path& to) {
   return ::close(std::exchange(out.fd, -1)) == 0;
 }
 
+// Gives the finished copy its name, never replacing what appeared there
+// meanwhile (a plain rename would replace an empty folder).
+Result<void> take_name(const fs::path& building, const fs::path& target) {
+  const std::error_code moved = system_rename_ops().move_no_replace(building, target);
+  if (!moved) return {};
+  if (moved == std::errc::file_exists || moved == std::errc::directory_not_empty) return FileError::FolderExists;
+  if (moved != std::errc::invalid_argument && moved != std::errc::function_not_supported) return FileError::CannotWrite;
+  if (exists_no_follow(target)) return FileError::FolderExists;
+  if (::rename(building.c_str(), target.c_str()) != 0) return FileError::CannotWrite;
+  return {};
+}
+
 }  // namespace
 
 Result<CopyPlan> plan_copy(const fs::path& source) {
@@ -198,16 +212,30 @@ Result<SavedProject> copy_project_folder(std::string_view folder, std::string_vi
   auto plan = plan_copy(*source);
   if (!plan) return plan.error();
 
-  if (::mkdir(target.c_str(), 0777) != 0) return create_error_code(std::error_code(errno, std::generic_category()));
+  // The copy is made under a hidden name and takes its own only once every
+  // file is in, so a copy cut short by a crash never looks like a project
+  // nor takes the name the next copy wants. Such a leftover goes now.
+  remove_leftover_copies(*place);
+  const fs::path building = *place / ("." + clean + std::string(kTempCopySuffix));
+  const TempClaim claim(building);
+  if (::mkdir(building.c_str(), 0777) != 0) return create_error_code(std::error_code(errno, std::generic_category()));
   UndoRecord undo;
-  undo.folders.push_back(target);
-  Result<std::vector<std::string>> paths = FileError::CannotWrite;
-  if (copy_tree(*source, target, *plan, undo)) paths = write_named_files(target, files, MustNotExist::No, undo, gallery);
-  if (!paths) {
+  undo.folders.push_back(building);
+  Result<std::vector<std::string>> written = FileError::CannotWrite;
+  if (copy_tree(*source, building, *plan, undo))
+    written = write_named_files(building, files, MustNotExist::No, undo, gallery);
+  if (!written) {
     undo_created(undo);
     return FileError::CannotWrite;
   }
-  return SavedProject{slash_path_ref(target), std::move(paths).value()};
+  if (auto moved = take_name(building, target); !moved) {
+    undo_created(undo);
+    return moved.error();
+  }
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const NamedFile& file : files) paths.push_back(slash_path_ref(target / file.name));
+  return SavedProject{slash_path_ref(target), std::move(paths)};
 }
 
 }  // namespace qb

@@ -27,8 +27,13 @@ std::optional<FileError> restore_file(const WrittenFile& entry, std::span<const 
 
   const ByteView old_bytes(kept->second);
   if (as_chars(old_bytes) == *current) return std::nullopt;
-  Result<void> saved = safe_write(*path, old_bytes, MustNotExist::No, ops);
-  if (!saved) return saved.error() == FileError::FolderGone ? FileError::FolderGone : FileError::CannotWrite;
+  // An outside save that comes in while the old bytes are written is kept.
+  const OnDisk rewritten{entry.size, entry.hash};
+  Result<void> saved = safe_replace(*path, old_bytes, rewritten, ops);
+  if (!saved) {
+    const FileError error = saved.error();
+    return error == FileError::FolderGone || error == FileError::ChangedOnDisk ? error : FileError::CannotWrite;
+  }
   return std::nullopt;
 }
 

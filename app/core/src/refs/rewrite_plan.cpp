@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "files/fingerprint.h"
+#include "files/leftovers.h"
 #include "files/paths.h"
 #include "files/plain_read.h"
 #include "files/text_codec.h"
@@ -87,6 +88,11 @@ Result<Planned> plan_closed(const RewriteFile& entry, const std::string& current
   return Planned{as_string(*bytes), std::nullopt};
 }
 
+FileError write_failure(FileError error) {
+  if (error == FileError::FolderGone || error == FileError::ChangedOnDisk) return error;
+  return FileError::CannotWrite;
+}
+
 struct Written {
   fs::path path;
   std::string old_bytes;
@@ -113,8 +119,11 @@ RewriteResult apply_one(const RewriteFile& entry, std::span<const fs::path> root
   if (!planned) return fail(planned.error());
 
   if (planned->bytes != *current) {
-    Result<void> saved = safe_write(*path, as_bytes(planned->bytes), MustNotExist::No, ops);
-    if (!saved) return fail(saved.error() == FileError::FolderGone ? FileError::FolderGone : FileError::CannotWrite);
+    // An editor outside may save the file while the new bytes are written:
+    // that save is kept, and this file answers that it changed.
+    const OnDisk found{current->size(), file_fingerprint(*current)};
+    Result<void> saved = safe_replace(*path, as_bytes(planned->bytes), found, ops);
+    if (!saved) return fail(write_failure(saved.error()));
     if (written) written->push_back({*path, *current, planned->bytes});
   }
   result.size = planned->bytes.size();
@@ -155,14 +164,21 @@ std::vector<RewriteResult> rewrite_files(std::span<const RewriteFile> plan, std:
     std::lock_guard<std::mutex> guard(written_lock);
     for (Written& w : mine) written.push_back(std::move(w));
   });
-  if (!failure) return results;
+  if (!failure) {
+    // Temporary files a killed rewrite left there would otherwise stay until
+    // that same file is written again.
+    std::vector<fs::path> paths;
+    for (const Written& w : written) paths.push_back(w.path);
+    remove_leftover_temp_files_beside(paths);
+    return results;
+  }
 
   // The page rolls back only the files it was told about, and it hears
   // about none: put every file back while its rewritten bytes are known.
   for (const Written& w : written) {
     try {
-      auto now = read_plain_file(w.path, w.new_bytes.size());
-      if (now && *now == w.new_bytes) (void)safe_write(w.path, as_bytes(w.old_bytes), MustNotExist::No, ops);
+      const OnDisk rewritten{w.new_bytes.size(), file_fingerprint(w.new_bytes)};
+      (void)safe_replace(w.path, as_bytes(w.old_bytes), rewritten, ops);
     } catch (...) {
       // Each file is tried on its own; the first failure is the one reported.
     }

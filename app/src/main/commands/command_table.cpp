@@ -36,7 +36,9 @@ constexpr ArgSpec kFolder[] = {{"folder", Text}};
 constexpr ArgSpec kBufferFiles[] = {{"files", Records, Optional::No, read_buffer_file_arg}};
 constexpr ArgSpec kFindReferences[] = {
     {"root", Text}, {"target", Text}, {"newName", Text}, {"open", Records, Optional::No, read_open_text_arg}, {"walk", Boolean}};
-constexpr ArgSpec kRenameFile[] = {{"from", Text}, {"to", Text}};
+// A path with a NUL is one of the rename's own failures: `cannot_write`.
+constexpr ArgSpec kRenameFile[] = {{"from", Text, Optional::No, nullptr, NulInPath::BodyAnswers},
+                                   {"to", Text, Optional::No, nullptr, NulInPath::BodyAnswers}};
 constexpr ArgSpec kRestoreReferences[] = {{"files", Records, Optional::No, read_written_file_arg}, {"check", Boolean}};
 constexpr ArgSpec kRewriteReferences[] = {{"plan", Records, Optional::No, read_rewrite_file_arg}};
 constexpr ArgSpec kId[] = {{"id", Text}};
@@ -45,7 +47,9 @@ constexpr ArgSpec kStyle[] = {{"style", Text}};
 constexpr ArgSpec kTopicId[] = {{"topicId", Text}};
 constexpr ArgSpec kReset[] = {{"reset", Boolean}};
 constexpr ArgSpec kMakeTree[] = {{"path", Text}, {"count", Count}, {"ext", Text, Opt}};
-constexpr ArgSpec kMove[] = {{"from", Text}, {"to", Text}};
+// With `link` true, `to` becomes a link to `from` instead: the fixture of a
+// project folder holding a link.
+constexpr ArgSpec kMove[] = {{"from", Text}, {"to", Text}, {"link", Boolean, Opt}};
 constexpr ArgSpec kWindowSize[] = {{"width", Number}, {"height", Number}};
 constexpr ArgSpec kName[] = {{"name", Text}};
 constexpr ArgSpec kWriteBig[] = {{"path", Text}, {"size", Count}};

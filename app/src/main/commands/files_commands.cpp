@@ -1,9 +1,11 @@
 // Commands of text files: reading them with their style, writing them back.
 #include <filesystem>
+#include <vector>
 
 #include "app.h"
 #include "commands/commands.h"
 #include "commands/write_file_record.h"
+#include "files/leftovers.h"
 #include "files/paths.h"
 #include "files/safe_write.h"
 #include "files/text_codec.h"
@@ -74,6 +76,7 @@ Outcome cmd_read_files(App&, const Args& args) {
 
 Outcome cmd_write_files(App&, const Args& args) {
   Json results = Json::array();
+  std::vector<std::filesystem::path> saved;
   for (const WriteFile& file : args.records<WriteFile>("files", read_write_file)) {
     Json out = Json::object();
     out["path"] = file.path;
@@ -87,7 +90,10 @@ Outcome cmd_write_files(App&, const Args& args) {
     out["ok"] = written.ok();
     out["error"] = written ? Json(nullptr) : Json(error_code(written.error()));
     results.push_back(std::move(out));
+    if (written) saved.push_back(file.path);
   }
+  // A save killed halfway left its temporary files there.
+  remove_leftover_temp_files_beside(saved);
   return Outcome::reply(std::move(results));
 }
 

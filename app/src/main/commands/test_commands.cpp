@@ -67,6 +67,9 @@ Outcome cmd_test_make_folder(App& app, const Args& args) {
 
 Outcome cmd_test_move(App& app, const Args& args) {
   if (!app.state.is_test_run()) return Outcome::reply(false);
+  const Json* link = args.find("link");
+  if (link && link->get<bool>())
+    return Outcome::reply(sandbox_link(args.text("from"), args.text("to"), canonical_temp_dir()));
   return Outcome::reply(sandbox_move(args.text("from"), args.text("to"), canonical_temp_dir()));
 }
 

@@ -106,7 +106,7 @@ ReadError check_args(std::string_view command, std::span<const ArgSpec> rows, co
                                "command " + std::string(command) + " missing required key " + std::string(arg.key));
     }
     if (auto error = check_value(arg, *value, records)) return invalid_args_text(command, arg.key, *error);
-    if (names_paths(arg))
+    if (names_paths(arg) && arg.nul == NulInPath::Refused)
       if (auto error = check_no_nul(*value)) return invalid_args_text(command, arg.key, *error);
   }
   return std::nullopt;

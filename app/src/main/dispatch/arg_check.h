@@ -25,6 +25,10 @@ enum class ArgType {
 
 enum class Optional { No, Yes };
 
+// Who answers a path argument holding a NUL: the dispatcher refuses it before
+// any body runs, unless the command's own failure list names the answer.
+enum class NulInPath { Refused, BodyAnswers };
+
 // Checks one record (or one element of a list of records) by reading it
 // into `out`, where the body takes it from; null accepts any value.
 using RecordRead = ReadError (*)(const Json& value, std::any& out);
@@ -34,6 +38,7 @@ struct ArgSpec {
   ArgType type;
   Optional optional = Optional::No;
   RecordRead check = nullptr;
+  NulInPath nul = NulInPath::Refused;
 };
 
 enum class Runs {

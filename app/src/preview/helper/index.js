@@ -62,6 +62,16 @@ import { isStylesheetRel, loadVersion, safeDecode, styleName } from "./names.js"
     }
   }
 
+  // The host serves a page with the keyword of every refresh tag turned into
+  // one the browser passes over, since the frame loads only when the app asks;
+  // an edited page gets the same, so the morph leaves those tags as served.
+  function disarmRefresh(doc) {
+    for (const meta of doc.querySelectorAll("meta[http-equiv]")) {
+      const equiv = meta.getAttribute("http-equiv");
+      if (equiv.toLowerCase() === "refresh") meta.setAttribute("http-equiv", `x-qb-${equiv}`);
+    }
+  }
+
   const MORPH = {
     getNodeKey(node) {
       if (node.nodeType !== 1) return undefined;
@@ -84,6 +94,7 @@ import { isStylesheetRel, loadVersion, safeDecode, styleName } from "./names.js"
         post({ t: "fail", id: message.id });
         return;
       }
+      disarmRefresh(doc);
       for (const [name, css] of stored) swapFile(doc, name, css);
       morphdom(document.documentElement, doc.documentElement, MORPH);
       if (typeof message.y === "number") window.scrollTo(0, message.y);
