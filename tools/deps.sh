@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libwebp-dev libxtst-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libwebp-dev libjpeg-dev libxtst-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus
   nodejs npm

@@ -281,3 +281,45 @@ test("the counts over all recipes fail when one recipe breaks them", () => {
     assert.ok(problems.includes(`app/core/content/help: ${rule}`), `${rule} among:\n${problems.join("\n")}`);
   }
 });
+
+test("what the content shows: marks, readable colours and pages for phones", () => {
+  const styled = (style, text = "Words") => PAGE.replace("<h1>Hello</h1>", `<p style="${style}">${text}</p>`);
+  const cases = [
+    ["a comment mark beside a mark", recipe(RECIPE.replace("Use **color** to make text red.", "In CSS, between **/*** and ***/**.")), /explain: "\*\*\*" splits a star off its code/],
+    ["a comment mark in a bar", lesson(LESSON.replace("Add an **h2** under the h1.", "Write **/*** first.")), /bar: "\*\*\*" splits a star off its code/],
+    ["silver text on white", recipe(RECIPE, { "result.html": styled("color: silver;") }), /result\.html: p shows rgb\(192, 192, 192\) on rgb\(255, 255, 255\) at 1\.82:1, under 4\.5:1/],
+    ["a light link on the page's own background", recipe(RECIPE, { "result.html": PAGE.replace("</title>", "</title>\n    <style>\n      body {\n        background-color: #fffaf0;\n      }\n      a {\n        color: #d9480f;\n      }\n    </style>") }), /a shows rgb\(217, 72, 15\) on rgb\(255, 250, 240\) at 4\.13:1/],
+    ["white on tomato in a big heading", lesson(LESSON.replace("<h1>My big title</h1>", '<h1 style="color: white; background-color: tomato;">My big title</h1>')), /code 1: h1 shows rgb\(255, 255, 255\) on rgb\(255, 99, 71\) at 2\.95:1, under 3:1 for large text/],
+    ["dark page, dark text", lesson(LESSON, { "my-page.html": PAGE.replace("<body>", '<body style="background-color: #111122;">') }), /my-page\.html: body shows rgb\(0, 0, 0\) on rgb\(17, 17, 34\)/],
+    ["a phone rule without the viewport line", lesson(LESSON, { "my-page.html": PAGE.replace("</title>", "</title>\n    <style>\n      @media (max-width: 600px) {\n        h1 {\n          font-size: 20px;\n        }\n      }\n    </style>") }), /my-page\.html: a page with a rule for screen widths holds <meta name="viewport"/],
+  ];
+  for (const [name, topic, pattern] of cases) {
+    const problems = problemsOf([topic]);
+    assert.ok(problems.some((p) => pattern.test(p)), `${name}: expected ${pattern} among:\n${problems.join("\n")}`);
+  }
+  const readable = [
+    recipe(RECIPE, { "result.html": styled("color: dimgray;") }),
+    recipe(RECIPE, { "result.html": styled("color: white; background-color: rebeccapurple;") }),
+    recipe(RECIPE, { "result.html": styled("color: red; font-size: 24px;", "Big red words") }),
+    recipe(RECIPE, { "result.html": styled("color: white; background-image: url(stars.jpg);") }),
+  ];
+  for (const topic of readable) assert.deepEqual(problemsOf([topic]).filter((p) => /shows rgb/.test(p)), [], "readable or unreadable pairs pass");
+});
+
+test("a recipe's result shows the code of every way", () => {
+  const dir = mkdtempSync(join(tmpdir(), "qb-content-"));
+  cpSync(SOURCE, dir, { recursive: true, filter: (src) => !src.includes("/pictures") });
+  const folder = join(dir, "help", "02-recipes", "14-want-round-corners");
+  // The frame once drew the circle with a height of its own that the code never had.
+  edit(join(folder, "result.html"), (s) => s.replace(/<img src="mars\.jpg" alt="Mars" style="[^"]*border-radius: 50%;">/, '<img src="mars.jpg" alt="Mars" style="width: 120px; height: 120px; border-radius: 50%;">'));
+  edit(join(folder, "result.html"), (s) => s.replace(/\s*<div class="card">[^<]*<\/div>/, ""));
+  const { problems } = compile(dir);
+  const shown = '14-want-round-corners/topic.toml: the result does not show way 1, step 2: <img src="mars.jpg" alt="Mars" style="width: 120px; aspect-ratio: 1; object-fit: cover; border-radius: 50%;">';
+  assert.ok(problems.some((p) => p.endsWith(shown)), problems.join("\n"));
+  assert.ok(!problems.some((p) => p.includes("way 2")), "a CSS way is shown by its rule alone, whatever the markup");
+  assert.equal(problems.length, 1, problems.join("\n"));
+});
+
+function edit(path, change) {
+  writeFileSync(path, change(readFileSync(path, "utf8")));
+}

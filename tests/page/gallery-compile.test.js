@@ -190,3 +190,12 @@ test("the shipped gallery keeps every rule the app's tests rely on", () => {
   assert.equal(Object.values(code).join("").split("story.html").length - 1, 4);
   assert.ok(records.some((r) => r.files.some((f) => f.picture)));
 });
+
+test("a picture's alt words say what it shows, not its file name", () => {
+  for (const alt of ['alt="dot"', 'alt="Dot"', 'alt=""', ""]) {
+    const dir = gallery();
+    edit(join(template(dir, 0), "index.html"), (s) => s.replace('alt="a dot"', alt));
+    const { problems } = readGallery(dir);
+    assert.ok(problems.some((p) => /index\.html: the picture dot\.webp has alt words that say what it shows, not its file name/.test(p)), `${alt || "no alt"}:\n${problems.join("\n")}`);
+  }
+});

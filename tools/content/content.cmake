@@ -38,4 +38,14 @@ add_custom_command(
   DEPENDS ${QUILLBAY_GALLERY_DIR}/templates.json ${gallery_sources} gallery-picture-check
   COMMENT "Decoding the template gallery's pictures"
   VERBATIM)
-add_custom_target(content_documents ALL DEPENDS ${QUILLBAY_CONTENT_DOCUMENTS} ${QUILLBAY_GALLERY_DIR}/templates.json ${gallery_decoded})
+# Every built-in picture must show its subject where the lessons say it does.
+set(builtin_pictures_probed ${CMAKE_BINARY_DIR}/builtin-pictures-probed.stamp)
+file(GLOB builtin_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/core/content/pictures/*.jpg)
+add_custom_command(
+  OUTPUT ${builtin_pictures_probed}
+  COMMAND builtin-picture-check ${CMAKE_SOURCE_DIR}/app/core/content/pictures
+  COMMAND ${CMAKE_COMMAND} -E touch ${builtin_pictures_probed}
+  DEPENDS ${builtin_pictures} builtin-picture-check
+  COMMENT "Looking at the built-in pictures"
+  VERBATIM)
+add_custom_target(content_documents ALL DEPENDS ${QUILLBAY_CONTENT_DOCUMENTS} ${QUILLBAY_GALLERY_DIR}/templates.json ${gallery_decoded} ${builtin_pictures_probed})

@@ -102,8 +102,13 @@ function checkPages(t, pages, pictures, problems) {
       const target = file ? pages.find((x) => x.name === file) : p;
       if (id !== undefined && target && !target.code.includes(`id="${id}"`)) problems.push(`${at}: the link ${m[1]} names no element id of ${target.name}`);
     }
-    for (const m of p.code.matchAll(/<img\b[^>]*\bsrc="([^"]*)"/g)) {
+    for (const m of p.code.matchAll(/<img\b[^>]*\bsrc="([^"]*)"[^>]*>/g)) {
       if (!pictures.includes(m[1])) problems.push(`${at}: the picture ${m[1]} is not one of the template's files`);
+      // A reader who cannot see the picture hears its alt words: the file's
+      // name says nothing of what it shows on this page.
+      const alt = /\balt="([^"]*)"/.exec(m[0])?.[1];
+      const stem = m[1].replace(/\.[a-z]+$/, "").replaceAll("-", " ");
+      if (!alt || alt.toLowerCase() === stem.toLowerCase()) problems.push(`${at}: the picture ${m[1]} has alt words that say what it shows, not its file name`);
     }
   }
   for (const name of pictures) if (!pages.some((p) => p.code.includes(`src="${name}"`))) problems.push(`${t.where}: the picture ${name} is shown on no page`);

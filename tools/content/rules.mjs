@@ -6,6 +6,8 @@ import {
   SHORTCUTS_TOPIC, SHORTCUT_KEYS, SHORTCUTS_NEEDED, MORE_HOSTS, BUILT_IN_PICTURES, SAMPLES,
 } from "./plan.mjs";
 import { checkCss, checkHtml, checkSnippet, checkText } from "./scan.mjs";
+import { checkContrast } from "./contrast.mjs";
+import { checkResultHoldsWays } from "./shown.mjs";
 
 const LESSON_IDS = new Set(Object.entries(TOPICS).filter(([g]) => KIND_OF_GROUP[g] === "lesson").flatMap(([, ids]) => ids));
 const SECTION_OF = new Map(SECTIONS.flatMap(([name, ids]) => ids.map((id) => [id, name])));
@@ -20,6 +22,7 @@ export function texts(value, path = "") {
   return [];
 }
 
+const VIEWPORT = '<meta name="viewport" content="width=device-width, initial-scale=1">';
 const count = (text, word) => text.split(word).length - 1;
 const isText = (v) => typeof v === "string" && v.trim() !== "";
 
@@ -34,6 +37,7 @@ function checkBlock(block, where, problems, lang) {
 
 // Checks the files of a topic, sample or starter set: pages and style files.
 export function checkFiles(files, where, problems, { h1 = false } = {}) {
+  const styleFiles = files.filter((f) => !f.picture && f.name.endsWith(".css")).map((f) => f.code);
   for (const f of files) {
     if (f.picture) {
       if (!BUILT_IN_PICTURES.includes(f.name)) problems.push(`${where}: ${f.name} is not a built-in picture`);
@@ -45,6 +49,10 @@ export function checkFiles(files, where, problems, { h1 = false } = {}) {
     if (f.name.endsWith(".html")) {
       const tags = checkHtml(f.code, at, problems, { page: true });
       if (h1 && !tags.has("h1")) problems.push(`${at}: every sample page has an h1`);
+      checkContrast({ html: f.code, css: styleFiles }, at, problems);
+      // Without it a phone lays the page out about 980 pixels wide, and a
+      // rule for narrow screens never applies there.
+      if (/@media[^{]*width/i.test(f.code) && !f.code.includes(VIEWPORT)) problems.push(`${at}: a page with a rule for screen widths holds ${VIEWPORT}`);
     } else if (f.name.endsWith(".css")) {
       checkCss(f.code, at, problems);
     } else {
@@ -122,7 +130,7 @@ function checkResult(topic, where, problems, wanted) {
 function checkLesson(topic, where, problems) {
   const langs = topic.id === "style-file" ? ["html", "css"] : ["html"];
   if (!Array.isArray(topic.code) || topic.code.length !== langs.length) problems.push(`${where}: code is ${langs.length === 1 ? "one html block" : "an html block and then a css block"}`);
-  else topic.code.forEach((b, i) => checkBlock(b, where, problems, langs[i]));
+  else topic.code.forEach((b, i) => checkBlock(b, where, problems, langs[i]) && checkContrast(b.lang === "css" ? { css: [b.text] } : { html: b.text }, `${where} code ${i + 1}`, problems));
   const legend = topic.legend;
   if (!Array.isArray(legend) || legend.length < 2 || legend.length > 4) problems.push(`${where}: the legend has 2 to 4 items`);
   else for (const l of legend) {
@@ -211,6 +219,9 @@ function checkTopicTexts(topic, where, problems) {
     if (text.includes("**")) {
       if (!marked.some((re) => re.test(path))) problems.push(`${at}: "**" only marks words in a recipe's explain and tip, a step's say, a row's tip and a lesson's bar`);
       else if (count(text, "**") % 2) problems.push(`${at}: "**" comes in pairs`);
+      // "**/***" shows as a code "/" and a plain "*": a mark beside a star
+      // must sit inside a longer piece of code ("**/* a note */**").
+      if (text.includes("***")) problems.push(`${at}: "***" splits a star off its code; mark a whole piece like **/* a note */**`);
     }
     if (text.includes("Cmd+") && topic.id !== SHORTCUTS_TOPIC) problems.push(`${at}: "Cmd+" only in the keyboard shortcuts list`);
   }
@@ -255,6 +266,9 @@ export function checkHelp(tree, topics, problems, { allowMissing = false } = {})
     if (n && t.id !== SAFARI_TOPIC) problems.push(`${topicPlace(tree, t)}: "Safari" only in ${SAFARI_TOPIC}`);
   }
   if (allowMissing) return;
+  // A tree with topics still being written may leave their results for later;
+  // the whole Help shows every way of every recipe.
+  for (const r of recipes) checkResultHoldsWays(r, topicPlace(tree, r), problems);
   if (safari !== 1) problems.push(`app/core/content/help: "Safari" stands once, not ${safari} times`);
   const tips = recipes.filter((r) => r.tip !== undefined).length;
   if (tips !== RECIPE_TIPS) problems.push(`app/core/content/help: ${RECIPE_TIPS} recipes have a tip, not ${tips}`);

@@ -30,7 +30,9 @@ Rgb mix(Rgb a, Rgb b, double t) {
 
 double dist(double x, double y, double cx, double cy) { return std::hypot(x - cx, y - cy); }
 
-// A smooth edge one pixel wide, so the pictures have no jagged outlines.
+// A smooth edge one pixel wide, so the pictures have no jagged outlines: 1
+// where d is under radius, 0 beyond it. With radius 0, d is how far a point
+// lies outside an edge, so "below the line y = 84" is inside(84 - y, 0).
 double inside(double d, double radius) { return std::fmin(1.0, std::fmax(0.0, radius - d + 0.5)); }
 
 double star_noise(int x, int y) {
@@ -82,8 +84,8 @@ std::vector<Picture> pictures() {
       {"tree.jpg",
        [](double x, double y) {
          Rgb c = mix(kSkyTop, kSkyLow, y / kHeight);
-         c = mix(c, kGrass, inside(y - 100, 0));
-         c = mix(c, Rgb{110, 70, 40}, inside(7 - std::fabs(x - 80), 0) * inside(y - 55, 0) * inside(104 - y, 0));
+         c = mix(c, kGrass, inside(100 - y, 0));
+         c = mix(c, Rgb{110, 70, 40}, inside(std::fabs(x - 80) - 7, 0) * inside(55 - y, 0) * inside(y - 104, 0));
          return mix(c, Rgb{40, 120, 50}, inside(dist(x, y, 80, 45), 32));
        }},
       {"sun.jpg",
@@ -96,11 +98,14 @@ std::vector<Picture> pictures() {
       {"boat.jpg",
        [](double x, double y) {
          Rgb c = mix(kSkyTop, kSkyLow, y / kHeight);
-         c = mix(c, Rgb{30, 90, 150}, inside(y - 84, 0));
-         const double hull = inside(y - 72, 0) * inside(86 - y, 0) * inside(30 - std::fabs(x - 80) + (y - 72) * 0.6, 0);
+         c = mix(c, Rgb{30, 90, 150}, inside(84 - y, 0));
+         // The hull narrows towards the keel; the sail widens from the top of the mast.
+         const double hull = inside(72 - y, 0) * inside(y - 86, 0) * inside(std::fabs(x - 80) - 30 + (y - 72) * 0.6, 0);
          c = mix(c, Rgb{120, 60, 30}, hull);
+         const double mast = inside(std::fabs(x - 80.5) - 1.5, 0) * inside(16 - y, 0) * inside(y - 73, 0);
+         c = mix(c, Rgb{90, 50, 25}, mast);
          const double sail =
-             inside(x - 82, 0) * inside(y - 20, 0) * inside(70 - y, 0) * inside((y - 20) * 0.7 - (x - 82), 0);
+             inside(82 - x, 0) * inside(20 - y, 0) * inside(y - 70, 0) * inside((x - 82) - (y - 20) * 0.7, 0);
          return mix(c, Rgb{250, 250, 245}, sail);
        }},
   };
