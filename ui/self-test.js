@@ -8,6 +8,7 @@ import { makeHelpers } from "./tests/helpers.js";
 import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
+import { typingTests } from "./tests/typing-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
 import { engineTests } from "./tests/engine-tests.js";
@@ -107,6 +108,7 @@ export async function run(ctx) {
       await shellTests(h);
       await frontendTests(h);
       await editorTests(h);
+      await typingTests(h);
       await commandsTests(h);
       await flowsTests(h);
       await engineTests(h);
