@@ -21,7 +21,7 @@ function arrive(key, stamp) {
 }
 
 export async function typingTests(h) {
-  const { t, eq, assert, until, settle, disk, flows, switchTo } = h;
+  const { t, eq, assert, until, settle, wait, disk, flows, switchTo, openContent } = h;
 
   await t("keys typed into a big style tab before a click on the page's tab all land in the style tab", async () => {
     const sheet = bigSheet();
@@ -65,5 +65,46 @@ export async function typingTests(h) {
     eq(pageTab.state.doc.toString(), page.replace("heading</h1>", "heading!</h1>"), "the page holds only the key typed after the click");
     eq(styleTab.view.state, styleTab.state, "the style tab's view and state agree");
     assert(document.querySelector(`#tab-list .tab[data-path="${CSS.escape(styleTab.path)}"]`)?.classList.contains("dirty"), "the style tab shows its change");
+  });
+
+  await t("following the hint, </div> typed after a deleted closing tag closes the div and keeps the line break", async () => {
+    const text = "<!doctype html>\n<html>\n<body>\n  \n</body>\n</html>\n";
+    await openContent("Hint", [["index.html", text]]);
+    const view = S.ed.view;
+    view.focus();
+    view.dispatch({ selection: { anchor: view.state.doc.line(4).to } });
+    const type = async (keys) => {
+      for (const key of keys) {
+        arrive(key, performance.now());
+        // The engine's input reaches the editor after the key's own task.
+        await wait(0);
+      }
+    };
+    await type("<div>Hello");
+    eq(view.state.doc.line(4).text, "  <div>Hello</div>", "the helper closes the div");
+    const at = view.state.selection.main.head;
+    view.dispatch({ changes: { from: at, to: at + "</div>".length }, userEvent: "delete" });
+    const box = await until(() => view.contentDOM.querySelector(".hint-box"), "the hint box", 5000);
+    eq(box.querySelector(".hint-title").textContent, "Oops, this tag never closes.", "the hint");
+    await type("</div>");
+    eq(view.state.doc.toString(), text.replace("  \n", "  <div>Hello</div>\n"), "the page text");
+    await until(() => !view.contentDOM.querySelector(".hint-box"), "the hint box to go", 5000);
+  });
+
+  await t("a hint box under the last line in view scrolls the editor until the whole box shows", async () => {
+    const lines = Array.from({ length: 120 }, (_, i) => `  <p>Line ${i + 1}</p>`);
+    await openContent("Scroll", [["index.html", `<!doctype html>\n<html>\n<body>\n${lines.join("\n")}\n</body>\n</html>\n`]]);
+    const view = S.ed.view;
+    view.scrollDOM.scrollTop = 0;
+    await until(() => view.scrollDOM.scrollTop === 0, "the editor at its top");
+    const edge = view.scrollDOM.getBoundingClientRect();
+    const last = view.lineBlockAtHeight(view.scrollDOM.clientHeight - 24);
+    const line = view.state.doc.lineAt(last.from);
+    view.dispatch({ changes: { from: line.from + 2, insert: "<div>" }, selection: { anchor: line.from + 7 }, userEvent: "input.type" });
+    const box = await until(() => view.contentDOM.querySelector(".hint-box"), "the hint box", 5000);
+    await until(() => box.getBoundingClientRect().bottom <= view.scrollDOM.getBoundingClientRect().bottom + 0.5, "the whole box in view", 3000);
+    const lineTop = view.coordsAtPos(line.from)?.top ?? -1;
+    assert(lineTop >= edge.top - 0.5, `the mistake's line stays in view (${lineTop} < ${edge.top})`);
+    assert(view.scrollDOM.scrollTop > 0, "the editor scrolled");
   });
 }

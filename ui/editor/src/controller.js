@@ -24,6 +24,7 @@ import { litExtension } from './page.js';
 import { createTips } from './tips.js';
 import { createLoader, IMPORTERS } from './languages.js';
 import { createKeyLanding, typeKeyInto } from './key-landing.js';
+import { typingGuard, closeTagTypeOver } from './typing.js';
 
 const CARET_STILL_MS = 5000;
 
@@ -54,6 +55,7 @@ export function helpersFor(teaching, on) {
   if (teaching) {
     return [
       autoCloseTags,
+      closeTagTypeOver,
       closeBrackets(),
       autocompletion({ icons: false, defaultKeymap: false }),
       Prec.high(keymap.of([...closeBracketsKeymap, ...completionKeymap])),
@@ -129,6 +131,7 @@ function baseSetup() {
     highlightActiveLineGutter(),
     highlightSpecialChars(),
     drawSelection(),
+    typingGuard,
     history(),
     indentOnInput(),
     bracketMatching(),
