@@ -87,6 +87,11 @@ export async function run(ctx) {
   }
   // The typing benchmark keeps the page the command line opened and is
   // stopped from outside, like the holds.
+  if (String(ctx.selfTest).startsWith("bench-style")) {
+    const { styleBench } = await import("./tests/style-bench.js");
+    await styleBench(ctx);
+    return;
+  }
   if (ctx.selfTest === "bench-typing") {
     const { typingBench } = await import("./tests/typing-bench.js");
     await typingBench(ctx);
