@@ -5,7 +5,7 @@ import { invoke } from "./api.js";
 import "./platform.js";
 import { installErrorCollector } from "./errors.js";
 import { startFailureFile, startFailureReport } from "./test-start.js";
-import { S, activeTab, activeProject, baseName, kindOrCode, pageTabOf, projectOf } from "./state.js";
+import { S, activeTab, activeProject, baseName, isPage, kindOrCode, pageTabOf, projectOf } from "./state.js";
 import { installSprite } from "./icons.js";
 import { noteDocChange, renderStrip, setPageHooks, setSideHooks, switchTo, syncMenu } from "./tabs.js";
 import { setDialogListener } from "./dialogs.js";
@@ -68,7 +68,10 @@ function onEditorUpdate(update) {
   const changers = update.transactions.filter((tr) => tr.docChanged);
   const byRename = update.docChanged && changers.every((tr) => tr.annotation(S.E.renameEdit));
   if (update.docChanged && !byRename) rename.noteUserEdit(tab);
-  if (tab !== activeTab()) return;
+  if (tab !== activeTab()) {
+    if (update.docChanged && !byRename) noteLateKeys(tab);
+    return;
+  }
   if (update.docChanged) {
     if (!byRename) tab.typed = true;
     noteDocChange(tab);
@@ -80,6 +83,16 @@ function onEditorUpdate(update) {
     link.onCursorMove(tab);
   }
   inside.updateInside();
+}
+
+// Keys typed into a tab just before a switch can reach it after the switch
+// (the editor sends them to the tab they were typed in): it is changed, and
+// a style sheet's page shows the change.
+function noteLateKeys(tab) {
+  tab.typed = true;
+  noteDocChange(tab);
+  if (!isPage(tab)) preview.onKey(tab);
+  flows.noteChangeForAutosave();
 }
 
 function rowKey(code) {

@@ -18,6 +18,13 @@ const WATCHDOG_MS = 1000;
 export const SLOW_PAGE_MS = 10;
 export const LETTER_FIRST_MS = 4;
 const BIG_WAIT_MS = 200;
+
+// An update that holds the window longer than half that pause (a big style
+// sheet swapped over a long page) waits for a pause twice its own time, so
+// it never lands between two keys of steady typing.
+function heavyWaitMs() {
+  return Math.max(BIG_WAIT_MS, 2 * P.lastMs);
+}
 const HOLD_MS = 3000;
 const PROBE_MS = 2000;
 const TRACE_LINES = 30;
@@ -433,7 +440,7 @@ export function onKey(tab) {
       bigTimer = null;
       P.bigWait = false;
       pump();
-    }, BIG_WAIT_MS);
+    }, heavyWaitMs());
   }
   const project = projectOf(tab);
   const pageTab = pageTabOf(project);

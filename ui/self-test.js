@@ -8,6 +8,7 @@ import { makeHelpers } from "./tests/helpers.js";
 import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
+import { typingTests } from "./tests/typing-tests.js";
 import { commandsTests } from "./tests/commands-tests.js";
 import { flowsTests } from "./tests/flows-tests.js";
 import { engineTests } from "./tests/engine-tests.js";
@@ -86,6 +87,11 @@ export async function run(ctx) {
   }
   // The typing benchmark keeps the page the command line opened and is
   // stopped from outside, like the holds.
+  if (String(ctx.selfTest).startsWith("bench-style")) {
+    const { styleBench } = await import("./tests/style-bench.js");
+    await styleBench(ctx);
+    return;
+  }
   if (ctx.selfTest === "bench-typing") {
     const { typingBench } = await import("./tests/typing-bench.js");
     await typingBench(ctx);
@@ -107,6 +113,7 @@ export async function run(ctx) {
       await shellTests(h);
       await frontendTests(h);
       await editorTests(h);
+      await typingTests(h);
       await commandsTests(h);
       await flowsTests(h);
       await engineTests(h);

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "page_text.h"
+#include "x_window.h"
 
 namespace {
 
@@ -282,54 +283,10 @@ std::string parent_page(const Rect& editor, const Rect& frame) {
 
 // ---- X ------------------------------------------------------------------------------
 
-Window window_of_pid(Display* display, pid_t pid, int* w, int* h) {
-  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
-  if (pid_atom == None) return 0;
-  Window root_out, parent_out, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root_out, &parent_out, &children, &count)) return 0;
-  Window best = 0;
-  long best_area = 0;
-  for (unsigned i = 0; i < count; ++i) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* value = nullptr;
-    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &value) != Success)
-      continue;
-    const bool ours = value && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid;
-    if (value) XFree(value);
-    if (!ours) continue;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    const long area = static_cast<long>(attributes.width) * attributes.height;
-    if (area > best_area) {
-      best = children[i];
-      best_area = area;
-      *w = attributes.width;
-      *h = attributes.height;
-    }
-  }
-  if (children) XFree(children);
-  return best;
-}
-
 // No window manager: raise the window and give it the keyboard directly.
-void focus(Bench& bench, Window window) {
-  XRaiseWindow(bench.display, window);
-  XSetInputFocus(bench.display, window, RevertToPointerRoot, CurrentTime);
-  XSync(bench.display, False);
-}
+void focus(Bench& bench, Window window) { typing_bench::focus_window(bench.display, window); }
 
-void press(Bench& bench, int index) {
-  const int letter = index % 27;
-  const KeySym sym = letter == 26 ? XK_space : static_cast<KeySym>(XK_a + letter);
-  const KeyCode code = XKeysymToKeycode(bench.display, sym);
-  XTestFakeKeyEvent(bench.display, code, True, CurrentTime);
-  XTestFakeKeyEvent(bench.display, code, False, CurrentTime);
-  XFlush(bench.display);
-}
+void press(Bench& bench, int index) { typing_bench::press_letter(bench.display, index); }
 
 // ---- the schedule -------------------------------------------------------------------
 
@@ -531,7 +488,7 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 
 gboolean find_quillbay_window(gpointer data) {
   auto& bench = *static_cast<Bench*>(data);
-  bench.quillbay_window = window_of_pid(bench.display, bench.child, &bench.window_w, &bench.window_h);
+  bench.quillbay_window = typing_bench::window_of_pid(bench.display, bench.child, &bench.window_w, &bench.window_h);
   if (!bench.quillbay_window) return G_SOURCE_CONTINUE;
 
   const Rect editor = rect_of(bench.ready["editor"]);

@@ -41,6 +41,11 @@ export function fakeView(state) {
     hasFocus: true,
     contentDOM: { contains: () => false },
     dispatch(...specs) {
+      // A list of transactions applies one after the other, as the view does.
+      if (Array.isArray(specs[0])) {
+        for (const tr of specs[0]) view.state = tr.state;
+        return;
+      }
       const tr = specs[0] instanceof Transaction ? specs[0] : view.state.update(...specs);
       view.state = tr.state;
     },

@@ -23,8 +23,21 @@ import { foldExtension, indentFold } from './fold.js';
 import { litExtension } from './page.js';
 import { createTips } from './tips.js';
 import { createLoader, IMPORTERS } from './languages.js';
+import { createKeyLanding, typeKeyInto } from './key-landing.js';
+import { typingGuard, closeTagTypeOver } from './typing.js';
 
 const CARET_STILL_MS = 5000;
+
+// The one change that turns text a into text b: what lies between their
+// common start and their common end.
+export function textChange(a, b) {
+  let start = 0;
+  const most = Math.min(a.length, b.length);
+  while (start < most && a.charCodeAt(start) === b.charCodeAt(start)) start++;
+  let end = 0;
+  while (end < most - start && a.charCodeAt(a.length - 1 - end) === b.charCodeAt(b.length - 1 - end)) end++;
+  return { from: start, to: a.length - end, insert: b.slice(start, b.length - end) };
+}
 
 export function indentWidth(indent) {
   const raw = indent && Number.isFinite(indent.width) ? Math.round(indent.width) : NaN;
@@ -42,6 +55,7 @@ export function helpersFor(teaching, on) {
   if (teaching) {
     return [
       autoCloseTags,
+      closeTagTypeOver,
       closeBrackets(),
       autocompletion({ icons: false, defaultKeymap: false }),
       Prec.high(keymap.of([...closeBracketsKeymap, ...completionKeymap])),
@@ -117,6 +131,7 @@ function baseSetup() {
     highlightActiveLineGutter(),
     highlightSpecialChars(),
     drawSelection(),
+    typingGuard,
     history(),
     indentOnInput(),
     bracketMatching(),
@@ -160,6 +175,7 @@ export function createEditor(host, callbacks = {}, options = {}) {
   const languageSlot = new Compartment();
 
   const base = baseSetup();
+  const landing = createKeyLanding(options.now ? { now: options.now } : {});
   let helpersOn = true;
   let caretTimer = null;
   let shown = null;
@@ -234,15 +250,52 @@ export function createEditor(host, callbacks = {}, options = {}) {
     return view;
   }
 
+  // Input the view's content already holds but the editor has not read
+  // yet goes into the view's own state before anything else is shown or
+  // its state replaced, so it lands in the tab it was typed in.
+  function readPending(view) {
+    if (!view || view.destroyed || !view.observer) return;
+    view.observer.forceFlush();
+    if (view.quillbayTab) view.quillbayTab.state = view.state;
+  }
+
+  // The state that replaces a view's own, with the input the view still
+  // held typed on top of it when both start from the same text.
+  function pendingOnto(view, wanted) {
+    const before = view.state.doc;
+    readPending(view);
+    const after = view.state.doc;
+    if (after === before || !wanted.doc.eq(before)) return wanted;
+    return wanted.update({ changes: textChange(before.toString(), after.toString()), userEvent: 'input.type' }).state;
+  }
+
   function display(view) {
     if (shown === view) return;
-    if (shown) shown.quillbayBox.hidden = true;
+    if (shown) {
+      readPending(shown);
+      shown.quillbayBox.hidden = true;
+    }
     view.quillbayBox.hidden = false;
     shown = view;
+    landing.shown(view);
   }
+
+  // A key typed before the last switch but handed over after it goes to
+  // the view that was shown when it was typed.
+  function onKeyDown(event) {
+    if (!shown || event.isComposing || event.keyCode === 229) return;
+    if (!(event.target instanceof Node) || !shown.contentDOM.contains(event.target)) return;
+    const owner = landing.ownerOf(event.timeStamp);
+    if (!owner || owner === shown) return;
+    if (!owner.destroyed && !typeKeyInto(owner, event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }
+  if (host) host.ownerDocument.defaultView.addEventListener('keydown', onKeyDown, true);
 
   const blank = host ? makeView(newState('', 'html', null, { teaching: true }), true) : null;
   shown = blank;
+  if (blank) landing.shown(blank);
 
   const controller = {
     get view() { return shown; },
@@ -264,8 +317,10 @@ export function createEditor(host, callbacks = {}, options = {}) {
         tab.view = makeView(tab.state, false);
         tab.view.quillbayTab = tab;
       } else if (tab.view.state !== tab.state) {
+        const wanted = pendingOnto(tab.view, tab.state);
+        tab.state = wanted;
         const top = tab.view.scrollDOM.scrollTop;
-        tab.view.setState(tab.state);
+        tab.view.setState(wanted);
         tab.view.scrollDOM.scrollTop = top;
       }
       display(tab.view);

@@ -186,6 +186,26 @@ function linkButton(act, label) {
 
 const mistakeMark = Decoration.mark({ class: 'cm-mistake' });
 
+// A new hint box under a line the learner can see, but reaching below the
+// editor's edge, scrolls up into view as a whole; its line stays in view.
+const BOX_MARGIN_PX = 8;
+function showWholeBox(view, mistake) {
+  view.requestMeasure({
+    key: 'hint-box-into-view',
+    read(v) {
+      const box = v.contentDOM.querySelector('.hint-box');
+      const line = v.coordsAtPos(v.state.doc.lineAt(Math.min(mistake.to, v.state.doc.length)).from);
+      if (!box || !line) return null;
+      const edge = v.scrollDOM.getBoundingClientRect();
+      return { below: box.getBoundingClientRect().bottom - edge.bottom, lineTop: line.top - edge.top, height: edge.height };
+    },
+    write(m, v) {
+      if (!m || m.below <= 0 || m.lineTop < 0 || m.lineTop > m.height) return;
+      v.scrollDOM.scrollTop += Math.min(m.below + BOX_MARGIN_PX, m.lineTop);
+    },
+  });
+}
+
 // The hint extension, made once per controller.
 export function createHints({ onChange = () => {}, onLearn = () => {} } = {}) {
   function decorate(mistake, hidden, doc) {
@@ -247,6 +267,7 @@ export function createHints({ onChange = () => {}, onLearn = () => {} } = {}) {
         const current = state.field(field, false)?.mistake || null;
         if ((!found && !current) || sameMistake(found, current)) return;
         view.dispatch({ effects: setMistake.of(found) });
+        if (found) showWholeBox(view, found);
       }
       destroy() {
         clearTimeout(this.timer);

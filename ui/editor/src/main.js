@@ -13,3 +13,4 @@ export { EditorView, runScopeHandlers } from '@codemirror/view';
 export { Transaction } from '@codemirror/state';
 export { ensureSyntaxTree } from '@codemirror/language';
 export { undo, redo } from '@codemirror/commands';
+export { __bareStyleView } from './bare.js';
