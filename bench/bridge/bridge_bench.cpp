@@ -16,8 +16,9 @@
 // The page sends each call as one JSON text and parses each reply, as the
 // real page does. Prints one line per row: name, calls, total ms, ms a call,
 // the longest stall of the main thread during the row (the gap between two
-// ticks of a 1 ms timer) and, in the window, the longest time the bridge's
-// handler held the main thread. The written files go to /dev/shm where there
+// ticks of a 1 ms timer, which takes in the machine's own preemption too)
+// and, in the window, the longest time the bridge held the main thread: its
+// handler, or one turn of taking a large call's parts. The written files go to /dev/shm where there
 // is one, so the disk's flush, which the bare handler has no counterpart
 // for, stays out of the comparison.
 #include <fcntl.h>
@@ -157,7 +158,7 @@ void on_title(GObject* view, GParamSpec*, gpointer data) {
   if (title && std::string_view(title).starts_with("end ")) {
     std::string line = bench->row + " main_thread_longest_stall_ms=" + std::to_string(bench->longest_gap_us / 1000.0);
     if (bench->shell)
-      line += " bridge_handler_longest_ms=" + std::to_string(bench->shell->take_bridge_longest_handling_us() / 1000.0);
+      line += " bridge_longest_hold_ms=" + std::to_string(bench->shell->take_bridge_longest_handling_us() / 1000.0);
     bench->row_lines.push_back(line);
     bench->row.clear();
     return;

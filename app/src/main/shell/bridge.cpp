@@ -1,5 +1,6 @@
 #include "bridge.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -60,6 +61,10 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
        held > longest && !bridge->longest_handling_us_.compare_exchange_weak(longest, held);) {
   }
   return TRUE;
+}
+
+std::uint64_t Bridge::take_longest_handling_us() {
+  return std::max(longest_handling_us_.exchange(0), take_longest_parts_turn_us());
 }
 
 void Bridge::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {

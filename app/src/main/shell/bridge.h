@@ -34,9 +34,10 @@ class Bridge {
 
   // Messages that reached the handler, keyed or not, for the checks.
   std::uint64_t calls() const { return calls_.load(); }
-  // The longest time one message held the main thread since the last ask,
-  // in microseconds, for the bridge benchmark.
-  std::uint64_t take_longest_handling_us() { return longest_handling_us_.exchange(0); }
+  // The longest time one message, or one turn of taking a large call's
+  // parts, held the main thread since the last ask, in microseconds, for
+  // the bridge benchmark. Main thread only.
+  std::uint64_t take_longest_handling_us();
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -106,7 +106,7 @@ inline constexpr std::string_view kRelayScriptTemplate = R"JS((() => {
   // A large call crosses in parts, which the host takes one per turn of its
   // main loop. A cut never falls inside a surrogate pair, which would turn
   // both halves into replacement characters.
-  const part = 524288;
+  const part = 262144;
   const parts = (text) => {
     const out = [];
     for (let at = 0; at < text.length;) {
