@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config
-  nlohmann-json3-dev libicu-dev
+  nlohmann-json3-dev libsimdjson-dev libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libwebp-dev libjpeg-dev libxtst-dev
   clang libclang-rt-14-dev

@@ -14,9 +14,12 @@ for src in fuzz/*_fuzz.cpp; do
   name="$(basename "$src" .cpp)"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
+  # Seeds kept in the tree (fuzz/corpus/NAME) join the run's own corpus.
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("../fuzz/corpus/$name")
   echo "-- $name for ${seconds}s"
   if ! (cd build-fuzz && "./fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 \
-        -artifact_prefix="fuzz/$name-" "corpus/$name" 2>"fuzz/$name.log"); then
+        -artifact_prefix="fuzz/$name-" "corpus/$name" "${seeds[@]}" 2>"fuzz/$name.log"); then
     tail -n 40 "build-fuzz/fuzz/$name.log"
     echo "$name found a crash; the input is in build-fuzz/fuzz/$name-*"
     status=1

@@ -1,11 +1,16 @@
 // The yardstick of the start-up benchmark: a bare WebKitGTK window that
 // loads one small page from memory and shows itself once the page is in.
-// With --no-acceleration it draws without hardware acceleration: a second
-// yardstick that shows what the setting alone is worth.
+// It paints the way the program does: on the processor where the machine
+// has no GPU render node (painting.h, the program's own rule). With
+// --gl-painting it keeps the engine's GL painting whatever the machine, and
+// with --no-acceleration it draws without hardware acceleration: yardsticks
+// that show what each setting alone is worth.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <string_view>
+
+#include "painting.h"
 
 namespace {
 
@@ -17,8 +22,11 @@ constexpr const char* kPage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string_view flag = argc > 1 ? argv[1] : "";
+  // First, before any thread exists: the choice sets an environment variable.
+  if (flag != "--gl-painting") qb::choose_painting();
   gtk_init(&argc, &argv);
-  const bool accelerated = !(argc > 1 && std::string_view(argv[1]) == "--no-acceleration");
+  const bool accelerated = flag != "--no-acceleration";
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare-webkit");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);

@@ -169,6 +169,8 @@ bool page_pixels_shown(Display* display, Window window) {
 
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
+constexpr double kDisplayWaitMs = 30000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,7 +185,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string title = argv[first];
+  // On a loaded machine the server may not take connections yet, or be
+  // slow to answer one: ask again for a while before giving up.
   Display* display = XOpenDisplay(nullptr);
+  for (const auto asked = Clock::now(); !display && since(asked) < kDisplayWaitMs;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    display = XOpenDisplay(nullptr);
+  }
   if (!display) {
     std::fprintf(stderr, "startup-probe: no X display\n");
     return 2;

@@ -154,6 +154,46 @@ TEST(StrictRequests, AKeyGivenTwiceInsideAPatchIgnoresOnlyItsObject) {
   EXPECT_FALSE(read_args_text("write_files", R"({"files":[{"path":"/a","path":"/b","text":""}]})", is_free_argument).value.has_value());
 }
 
+// A large call is read away from the thread that delivers calls and routed
+// after the calls that came behind it; it keeps its number from its arrival,
+// so an older patch read late never undoes a newer one, and a call read on
+// another thread answers as it would have in place.
+TEST(StrictRequests, ACallReadLateKeepsItsPlaceInThePagesOrder) {
+  App app;
+  const auto answered = [](std::shared_ptr<std::promise<std::pair<bool, Json>>> done) {
+    return Reply([done](bool ok, Json value) { done->set_value({ok, std::move(value)}); });
+  };
+  const std::string older_text = R"({"id":1,"name":"set_prefs","args":{"patch":{"textSize":14,"autosave":true}}})";
+  const std::uint64_t older = take_arrival();
+  Request read = std::async(std::launch::async, [&] { return read_call_text(older_text); }).get();
+  ASSERT_FALSE(read.problem.has_value());
+  ASSERT_TRUE(call_text(app, R"({"id":2,"name":"set_prefs","args":{"patch":{"textSize":20}}})").ok);
+
+  auto done = std::make_shared<std::promise<std::pair<bool, Json>>>();
+  auto future = done->get_future();
+  answer_request(app, std::move(read), Content::Local, answered(done), nullptr, older);
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(future.get().first);
+  auto prefs = app.state.prefs.lock();
+  EXPECT_EQ(prefs->values.text_size, 20u);
+  EXPECT_TRUE(prefs->values.autosave);
+}
+
+// Read away from the delivering thread, only the window's own shell
+// commands and the commands that run at once go back to it.
+TEST(StrictRequests, OnlyShellAndAtOnceCallsGoBackToTheDeliveringThread) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"id":1,"name":"write_files","args":{"files":[]}})", false},
+      {R"({"id":1,"name":"take_open_requests","args":{}})", true},
+      {R"({"id":1,"name":"test_queue_open","args":{"paths":[]}})", true},
+      {R"({"id":1,"name":"plugin:window|start_dragging","args":{}})", true},
+      {R"({"id":1,"name":"no_such_command","args":{}})", false},
+      {R"({"id":1,"name":"take_open_requests","args":{"a":1,"a":2}})", false},
+  };
+  for (const auto& [text, back] : cases)
+    EXPECT_EQ(answers_on_delivering_thread(read_call_text(text), Content::Local), back) << text;
+}
+
 // Runs quillbay-call with `input` on its standard input; answers its output
 // and exit status. A crash shows as a signal status instead of an answer.
 std::pair<std::string, int> run_call(const std::string& arguments, const std::string& input_file) {

@@ -6,8 +6,22 @@
 
 namespace qb {
 
+Request read_call_text(std::string_view text) { return read_request(text, "name", is_free_argument); }
+
+bool answers_on_delivering_thread(const Request& request, Content content) {
+  if (request.problem) return false;
+  const auto route = route_call(command_permissions(), request.name, kMainWindow.label, kMainWindow.label, content);
+  if (route == Route::Shell) return true;
+  const CommandSpec* spec = find_command(request.name);
+  return route == Route::Dispatch && spec && spec->runs == Runs::Now;
+}
+
 void answer_call_text(App& app, std::string_view text, Content content, Reply reply, const ShellCommand& run_shell) {
-  Request request = read_request(text, "name", is_free_argument);
+  answer_request(app, read_call_text(text), content, std::move(reply), run_shell);
+}
+
+void answer_request(App& app, Request request, Content content, Reply reply, const ShellCommand& run_shell,
+                    std::uint64_t arrival) {
   const std::string& name = request.name;
   auto refuse_unreadable = [&] { reply.reject(Json(unreadable_args_text(name, *request.problem, 1))); };
   if (request.problem && name.empty()) return refuse_unreadable();
@@ -29,7 +43,7 @@ void answer_call_text(App& app, std::string_view text, Content content, Reply re
     return;
   }
   if (request.problem) return refuse_unreadable();
-  dispatch_command(app, Call{name, std::move(request.args), std::move(reply)});
+  dispatch_command(app, Call{name, std::move(request.args), std::move(reply), arrival});
 }
 
 }  // namespace qb

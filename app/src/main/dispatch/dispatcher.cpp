@@ -51,9 +51,12 @@ void run_call(const CommandRun& command, Call& call, std::uint64_t arrival) {
 
 std::uint64_t arrivals_so_far() { return g_arrivals.load(); }
 
+std::uint64_t take_arrival() { return ++g_arrivals; }
+
 void run_command(CommandRun command, Call call, TaskPool& tasks) {
-  // Numbered here, on the thread that delivers calls in the page's order.
-  const std::uint64_t arrival = ++g_arrivals;
+  // Numbered here, on the thread that delivers calls in the page's order,
+  // unless the call was numbered when it arrived.
+  const std::uint64_t arrival = call.arrival ? call.arrival : take_arrival();
   if (command.runs == Runs::Now) {
     run_call(command, call, arrival);
     return;

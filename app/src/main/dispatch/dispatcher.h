@@ -43,6 +43,9 @@ struct Call {
   std::string name;
   Json args;
   Reply reply;
+  // The number take_arrival gave the call when it arrived; 0 numbers it
+  // when it reaches the runner.
+  std::uint64_t arrival = 0;
 };
 
 // One command as the runner sees it.
@@ -58,6 +61,11 @@ struct CommandRun {
 void run_command(CommandRun command, Call call, TaskPool& tasks);
 
 std::string not_found_text(const std::string& name);
+
+// Numbers a call on its arrival, for a call that reaches the runner later
+// than the calls after it (a large text read off the delivering thread): the
+// number keeps its place in the page's order. On the delivering thread.
+std::uint64_t take_arrival();
 
 // The arrival number of the newest call dispatched so far (0 before any).
 // Read on the delivering thread, it orders calls against host events.

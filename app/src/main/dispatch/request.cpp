@@ -1,5 +1,6 @@
 #include "dispatch/request.h"
 
+#include "content/fast_json.h"
 #include "dispatch/json_reader.h"
 
 namespace qb {
@@ -44,7 +45,7 @@ bool all_inside_free_arguments(IsFreeArgument free, std::string_view command,
 }  // namespace
 
 StrictJson read_args_text(std::string_view command, std::string_view text, IsFreeArgument free) {
-  StrictJson strict = parse_json_strict(text);
+  StrictJson strict = parse_json_fast(text);
   if (strict.value || strict.kind != JsonProblemKind::DuplicateKey || !inside_free_argument(free, command, strict.where, 0))
     return strict;
   // A repeated key inside a value the command reads key by key spoils only
@@ -64,6 +65,18 @@ StrictJson read_args_text(std::string_view command, std::string_view text, IsFre
 
 Request read_request(std::string_view text, std::string_view name_key, IsFreeArgument free) {
   Request request;
+  // The fast reader answers only a text the strict one would read to the
+  // same value; whatever is wrong with a call, down to the wording of its
+  // refusal, is the strict reader's to say.
+  if (auto fast = read_json_fast(text)) {
+    const auto name = fast->is_object() ? fast->find(name_key) : fast->end();
+    if (fast->is_object() && name != fast->end() && name->is_string()) {
+      request.name = name->get<std::string>();
+      auto args = fast->find("args");
+      if (args != fast->end()) request.args = std::move(*args);
+      return request;
+    }
+  }
   JsonPosition position;
   StrictDomHandler handler(position);
   bool read = false;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "commands/bridge_call.h"
@@ -33,17 +34,25 @@ class Bridge {
 
   // Messages that reached the handler, keyed or not, for the checks.
   std::uint64_t calls() const { return calls_.load(); }
+  // The longest time one message, or one turn of taking a large call's
+  // parts, held the main thread since the last ask, in microseconds, for
+  // the bridge benchmark. Main thread only.
+  std::uint64_t take_longest_handling_us();
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer data);
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  // Answers one message's text; `arrival` as in answer_request.
+  void answer_text(std::shared_ptr<const std::string> text, JSCContext* js, WebKitScriptMessageReply* reply,
+                   Content content, std::uint64_t arrival);
 
   App& app_;
   ShellCommand run_shell_;
   std::string invoke_key_;
   WebKitWebView* view_ = nullptr;
   std::atomic<std::uint64_t> calls_{0};
+  std::atomic<std::uint64_t> longest_handling_us_{0};
 };
 
 }  // namespace qb

@@ -103,6 +103,21 @@ inline constexpr std::string_view kRelayScriptTemplate = R"JS((() => {
   const key = "@KEY@";
   const handler = window.webkit.messageHandlers.quillbay;
   const doc = document;
+  // A large call crosses in parts, which the host takes one per turn of its
+  // main loop. A cut never falls inside a surrogate pair, which would turn
+  // both halves into replacement characters.
+  const part = 262144;
+  const parts = (text) => {
+    const out = [];
+    for (let at = 0; at < text.length;) {
+      let end = Math.min(at + part, text.length);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end += 1;
+      out.push(text.slice(at, end));
+      at = end;
+    }
+    return out;
+  };
   const answer = (id, reply) => {
     doc.dispatchEvent(new CustomEvent("quillbay:reply", { detail: '{"id":' + id + "," + reply.slice(1) }));
   };
@@ -114,7 +129,8 @@ inline constexpr std::string_view kRelayScriptTemplate = R"JS((() => {
     const head = /^\{"id":(\d{1,16}),/.exec(text);
     const id = head ? Number(head[1]) : NaN;
     if (!Number.isSafeInteger(id)) return;
-    handler.postMessage(key + text).then(
+    const message = key + text;
+    handler.postMessage(message.length > part ? parts(message) : message).then(
       (reply) => answer(id, String(reply)),
       (error) => answer(id, JSON.stringify({ ok: false, value: String(error?.message ?? error) })));
   });

@@ -68,6 +68,7 @@ class GtkShell : public Platform {
 
   // Messages that reached the bridge handler, keyed or not, for the checks.
   std::uint64_t bridge_calls() const { return bridge_.calls(); }
+  std::uint64_t take_bridge_longest_handling_us() { return bridge_.take_longest_handling_us(); }
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
