@@ -27,6 +27,11 @@ const COLOR_TOKENS = {
 
 const text = (value) => (typeof value === "string" ? value : "");
 
+// The design and effects groups' own colours follow the look too, so no
+// pastel tile stands out on the dark panel.
+const GROUP_TILES = { ...TILE_TOKENS, "#fce7f3": "tile-pink", "#f3e8ff": "tile-violet" };
+const GROUP_COLORS = { ...COLOR_TOKENS, "#be185d": "pink", "#7c3aed": "violet" };
+
 function cssColor(value, tokens) {
   const given = text(value);
   if (given === "") return "transparent";
@@ -344,8 +349,8 @@ export function createHelpPanel(container, deps) {
       const section = el("div");
       const tile = el("span", "help-tile");
       tile.setAttribute("aria-hidden", "true");
-      tile.style.backgroundColor = cssColor(group?.tile, TILE_TOKENS);
-      tile.style.color = cssColor(group?.color, COLOR_TOKENS);
+      tile.style.backgroundColor = cssColor(group?.tile, GROUP_TILES);
+      tile.style.color = cssColor(group?.color, GROUP_COLORS);
       tile.append(icon(text(group?.icon), "s28"));
       const words = el("span", "help-group-text");
       words.append(el("span", "help-group-title", text(group?.title)), el("span", "help-group-line", text(group?.line)));
