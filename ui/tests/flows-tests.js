@@ -261,6 +261,21 @@ export async function flowsTests(h) {
       assert((await readDisk(saved.paths[0])).includes("<!-- a -->"), "Enter did not save");
     }));
 
+  await t("the quit question names a changed practice copy as its tab does", () =>
+    withQuit(async (quits) => {
+      await flows.__openContent({ id: "test", name: "Practice set", files: [{ name: "my-page.html", code: page("P"), hidden: false }] }, "practice");
+      const names = () => [...document.querySelectorAll(".tab-name")].map((node) => node.textContent);
+      eq(names().join(" "), "Practice", "the strip's name");
+      typeAtEnd("<!-- mine -->\n");
+      const quitting = flows.onCloseRequested();
+      await waitDialog("before closing?");
+      const title = h.dialogRoot().querySelector("#dlg-title")?.textContent ?? "";
+      eq(title, "Save Practice before closing?", "the question");
+      click("Keep working");
+      await quitting;
+      eq(quits(), 0, "quit after Keep working");
+    }));
+
   await t("an unchanged tab of a deleted folder asks before it closes", async () => {
     const saved = await disk([["index.html", page("Gone")]]);
     await flows.__openList(saved.paths);
