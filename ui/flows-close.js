@@ -36,6 +36,7 @@ function isTestRun() {
 }
 
 export async function restoreSession(session) {
+  S.sessionRead = session ?? null;
   await hooks.whenEditor();
   const paths = Array.isArray(session?.tabs) ? session.tabs.filter((path) => typeof path === "string") : [];
   if (paths.length === 0) return false;

@@ -7,7 +7,8 @@ export { findOpen, loadLanguagesFor, newPath, pathInProject, queued, refreshLone
 export { __openList, droppedFiles, externalOpens, openFlow, openPageTab, openPaths } from "./flows-open.js";
 export { __openContent, addFileFlow, addToCode, canAdd, newFlow, placeForBlock, shownHere, tryIt } from "./flows-new.js";
 export {
-  __firstSaveTo, clearAutosave, noteChangeForAutosave, onDialogClosed, onWindowBlurred, saveCopyFlow, saveFlow,
+  __autosaveClock, __firstSaveTo, clearAutosave, noteChangeForAutosave, onDialogClosed, onWindowBlurred, saveCopyFlow,
+  saveFlow,
 } from "./flows-save.js";
 export {
   __closeAllNow, __closeProjectNow, __quitWith, closeTabFlow, onCloseRequested, openInSafari, restoreSession,

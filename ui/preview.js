@@ -18,6 +18,7 @@ const WATCHDOG_MS = 1000;
 export const SLOW_PAGE_MS = 10;
 export const LETTER_FIRST_MS = 4;
 const BIG_WAIT_MS = 200;
+const SAVE_AHEAD_MS = 30;
 const HOLD_MS = 3000;
 const PROBE_MS = 2000;
 const TRACE_LINES = 30;
@@ -332,7 +333,29 @@ export function reset() {
 
 // ---- updates -----------------------------------------------------------------------------
 
+// An update of a page that holds the page's thread for long waits while an
+// auto-save is due before it would end, so the save goes out on time; the
+// cost is the longer of the page's own count and the round trip seen here.
+let saveWaitTimer = null;
+let sentAt = 0;
+let roundMs = 0;
+
+function waitsForSave() {
+  const due = S.autosaveDueAt;
+  const cost = Math.max(P.lastMs, roundMs);
+  if (due == null || cost <= SLOW_PAGE_MS) return false;
+  const now = performance.now();
+  if (now >= due || now + cost < due) return false;
+  clearTimeout(saveWaitTimer);
+  saveWaitTimer = setTimeout(() => {
+    saveWaitTimer = null;
+    pump();
+  }, due - now + SAVE_AHEAD_MS);
+  return true;
+}
+
 function send(message, kind, doc) {
+  sentAt = performance.now();
   P.out = message.id;
   P.outKind = kind;
   P.outDoc = doc;
@@ -342,7 +365,7 @@ function send(message, kind, doc) {
 
 export function pump() {
   if (!S.sideShown || P.phase !== "live" || P.out != null || S.rightView === "help") return;
-  if (P.hold || P.bigWait || P.loadWanted) return;
+  if (P.hold || P.bigWait || P.loadWanted || waitsForSave()) return;
   while (P.pendingCss.size > 0) {
     const path = P.pendingCss.values().next().value;
     P.pendingCss.delete(path);
@@ -517,6 +540,7 @@ function onDone(message) {
   if (typeof message.pv === "number") P.pv = message.pv;
   clearWatchdog();
   P.lastMs = Number(message.ms) || 0;
+  roundMs = performance.now() - sentAt;
   applyInfo(message);
   pump();
   goPlace();

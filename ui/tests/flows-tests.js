@@ -377,4 +377,67 @@ export async function flowsTests(h) {
     eq(JSON.stringify(S.prefs.session), JSON.stringify({ tabs: [saved.paths[0]], active: saved.paths[0], side: null }), "the stored session");
     eq(tabsOf(S.projects.get(activeTab().projectId)).length, 1, "tabs of the project");
   });
+
+  await t("the speed check reports a lost tab of three against the session read at start", async () => {
+    const before = S.sessionRead;
+    try {
+      const saved = await disk([["a.html", page("A")], ["b.html", page("B")], ["c.html", page("C")]]);
+      await invoke("test_move", { from: saved.paths[2], to: `${saved.folder}-c.html` });
+      eq(await flows.restoreSession({ tabs: saved.paths, active: saved.paths[0], side: null }), true, "restoreSession");
+      eq(S.prefs.session?.tabs?.length, 2, "tabs in the stored session");
+      const { launchRows } = await import("../speed-check.js");
+      const { scenario, startReport } = await import("../speed-core.js");
+      const report = startReport({ createdAt: new Date(), speedStart: Date.now(), ua: "", features: {} });
+      const sc = scenario(report);
+      sc.part = "launch";
+      launchRows(report, sc);
+      eq(report.rows.reopenedTabs, 2, "reopenedTabs");
+      eq(JSON.stringify(report.errors), JSON.stringify(["launch: 2 of the 3 last tabs reopened"]), "the report's problems");
+    } finally {
+      S.sessionRead = before;
+    }
+  });
+
+  await t("Save a Copy keeps an unchanged file's mixed line endings byte for byte and writes the changed one", async () => {
+    const saved = await disk([["index.html", page("Copy")], ["notes.txt", "x"]]);
+    const mixed = bytesOf("one\r\ntwo\nthree\rfour\r\n");
+    await invoke("test_write_bytes", { path: saved.paths[1], bytes: mixed });
+    await flows.__openList(saved.paths);
+    switchTo(saved.paths[0]);
+    typeAtEnd("<!-- changed -->\n");
+    switchTo(saved.paths[1]);
+    assert(!isChanged(activeTab()), "the mixed file counts as changed before any key");
+    const copying = flows.saveCopyFlow();
+    await waitDialog("Save a copy of your project");
+    const name = `Copy ${h.freshFolder()}`;
+    setField("#dlg-name", name);
+    await h.clickOn("Save the copy");
+    await dialogGone();
+    await copying;
+    const copy = `${h.parent}/${name}`;
+    eq(JSON.stringify(await invoke("test_read_bytes", { path: `${copy}/notes.txt` })), JSON.stringify(mixed), "the unchanged file's bytes");
+    assert((await readDisk(`${copy}/index.html`))?.includes("<!-- changed -->"), "the changed page in the copy");
+    eq(activeTab()?.path, `${copy}/notes.txt`, "the tab moved to the copy");
+    assert(!S.tabs.some((tab) => isChanged(tab)), "a tab still counts as changed after the copy");
+  });
+
+  await t("auto-save of a 4 MB page with My page shown sends its text 2 s after the key, not behind the page's update", async () => {
+    const body = Array.from({ length: 80000 }, (_, i) => `  <p>Line ${i}: some <b>words</b> to read on a big page.</p>\n`).join("");
+    const saved = await disk([["big.html", page("Big", "")]]);
+    const path = saved.paths[0];
+    await invoke("test_write_bytes", { path, bytes: bytesOf(page("Big").replace("</body>", `${body}</body>`)) });
+    await flows.__openList([path]);
+    h.showRight("page");
+    await h.settle();
+    assert(S.sideShown && h.P?.phase === "live", `My page is not showing the page (${h.P?.phase})`);
+    assert(S.ed.view.state.doc.length > BIG, `the page is only ${S.ed.view.state.doc.length} long`);
+    S.prefs.autosave = true;
+    h.typeAfter("<h1>Big", "!");
+    await until(async () => (await readDisk(path))?.includes("<h1>Big!"), "the auto-save", 15000);
+    const clock = flows.__autosaveClock();
+    const after = Math.round(clock.sentAt - clock.changedAt);
+    const fired = Math.round(clock.firedAt - clock.changedAt);
+    assert(after >= 2000 && after <= 2300, `the text went ${after} ms after the key (the timer fired at ${fired} ms)`);
+    await h.settle();
+  });
 }
