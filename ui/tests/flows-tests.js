@@ -367,6 +367,34 @@ export async function flowsTests(h) {
     eq(await answer, "renamed", "the outcome after a cancel while busy");
   });
 
+  await t("Change Name's place rows show the old name whole at the end of a long line, file names on one line", async () => {
+    const lineText = '<link rel="stylesheet" type="text/css" href="bbv-manual.css">';
+    const from = lineText.indexOf("bbv-manual.css");
+    const places = [
+      { file: "bbv-manual.html", line: 7, lineText, lineFrom: from, lineTo: from + 14 },
+      { file: "chapters/one/the-longest-chapter.html", line: 12, lineText: `        ${lineText} <!-- ours -->`, lineFrom: from + 8, lineTo: from + 22 },
+      ...Array.from({ length: 8 }, (_, i) => ({ file: `page-${i}.html`, line: i + 1, lineText, lineFrom: from, lineTo: from + 14 })),
+    ];
+    const answer = showRenameDialog({ oldName: "bbv-manual.css", newName: "b.css", places, saved: true, submit: async () => null });
+    await waitDialog("Change the name to b.css?");
+    try {
+      const rows = [...h.dialogRoot().querySelectorAll(".rn-place")];
+      eq(rows.length, places.length, "rows");
+      for (const row of rows) {
+        const code = row.querySelector(".rn-code").getBoundingClientRect();
+        const mark = row.querySelector(".rn-old").getBoundingClientRect();
+        assert(mark.width > 0 && mark.left >= code.left - 0.5 && mark.right <= code.right + 0.5, `the old name is cut in "${row.textContent}"`);
+        const file = row.querySelector(".rn-file");
+        const lineHeight = parseFloat(getComputedStyle(file).lineHeight) || 24;
+        assert(file.getBoundingClientRect().height < lineHeight * 1.5, `"${file.textContent}" takes more than one line`);
+        assert(file.scrollWidth <= file.clientWidth + 1, `"${file.textContent}" is cut`);
+      }
+    } finally {
+      cancelDialog();
+      await answer;
+    }
+  });
+
   await t("a session with one file deleted opens the other and stores itself without it", async () => {
     const saved = await disk([["a.html", page("A")], ["b.html", page("B")]]);
     await invoke("test_move", { from: saved.paths[1], to: `${saved.folder}-b.html` });
