@@ -341,7 +341,10 @@ export function noteChangeForAutosave() {
   if (!autosaveOn() || autosaveStopped) return;
   clearTimeout(autosaveTimer);
   autosaveClock.changedAt = performance.now();
-  S.autosaveDueAt = autosaveClock.changedAt + AUTOSAVE_MS;
+  // Only a project with a folder is saved, so only then need a long page
+  // update wait for the save.
+  const saving = [...S.projects.values()].some((project) => project.folder && !project.autosaveOff);
+  S.autosaveDueAt = saving ? autosaveClock.changedAt + AUTOSAVE_MS : null;
   autosaveTimer = setTimeout(() => {
     autosaveTimer = null;
     autosaveClock.firedAt = performance.now();

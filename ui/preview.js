@@ -222,12 +222,14 @@ function armReady(id) {
   }, ms);
 }
 
+// A page known to take long to update is given that long more before the
+// update counts as lost: a reload would only cost it more.
 function armWatchdog(id) {
   clearWatchdog();
   watchdog = setTimeout(() => {
     watchdog = null;
     if (P.out === id) load();
-  }, WATCHDOG_MS + GRACE_MS);
+  }, WATCHDOG_MS + GRACE_MS + updateCost());
 }
 
 // ---- loads ----------------------------------------------------------------------------
@@ -293,6 +295,7 @@ export async function load() {
       .catch(nothing);
   }
   showFrame();
+  sentAt = performance.now();
   setSrc(urlFor(P.showing, id));
   P.srcFor = id;
   note(`src ${frame?.src ?? ""}`);
@@ -334,15 +337,20 @@ export function reset() {
 // ---- updates -----------------------------------------------------------------------------
 
 // An update of a page that holds the page's thread for long waits while an
-// auto-save is due before it would end, so the save goes out on time; the
-// cost is the longer of the page's own count and the round trip seen here.
+// auto-save is due before it would end, so the save goes out on time. The
+// cost is the longer of the page's own count and the round trip seen here
+// (of the last update, or of the load before the first).
 let saveWaitTimer = null;
 let sentAt = 0;
 let roundMs = 0;
 
+function updateCost() {
+  return Math.max(P.lastMs, roundMs);
+}
+
 function waitsForSave() {
   const due = S.autosaveDueAt;
-  const cost = Math.max(P.lastMs, roundMs);
+  const cost = updateCost();
   if (due == null || cost <= SLOW_PAGE_MS) return false;
   const now = performance.now();
   if (now >= due || now + cost < due) return false;
@@ -517,6 +525,8 @@ function onReady(message) {
   }
   P.retried = false;
   P.phase = "live";
+  // Until the first update answers, the load tells what the page costs.
+  roundMs = performance.now() - sentAt;
   P.shownDoc = P.loadDoc;
   P.loadDoc = null;
   P.pv = typeof message.pv === "number" ? message.pv : -1;

@@ -456,8 +456,10 @@ export async function flowsTests(h) {
     await invoke("test_write_bytes", { path, bytes: bytesOf(page("Big").replace("</body>", `${body}</body>`)) });
     await flows.__openList([path]);
     h.showRight("page");
-    await h.settle();
-    assert(S.sideShown && h.P?.phase === "live", `My page is not showing the page (${h.P?.phase})`);
+    // A page this big takes a while to load on a busy machine.
+    const shown = () => h.P?.phase === "live" && h.P.out == null && !h.P.pendingHtml;
+    await until(shown, () => `the big page to show (phase ${h.P?.phase})`, 60000);
+    assert(S.sideShown, "My page is not shown");
     assert(S.ed.view.state.doc.length > BIG, `the page is only ${S.ed.view.state.doc.length} long`);
     S.prefs.autosave = true;
     h.typeAfter("<h1>Big", "!");
@@ -466,6 +468,7 @@ export async function flowsTests(h) {
     const after = Math.round(clock.sentAt - clock.changedAt);
     const fired = Math.round(clock.firedAt - clock.changedAt);
     assert(after >= 2000 && after <= 2300, `the text went ${after} ms after the key (the timer fired at ${fired} ms)`);
-    await h.settle();
+    await until(shown, "the page to take the key", 60000);
+    return `timer ${fired} ms, text sent ${after} ms after the key; the page's update took ${Math.round(h.P.lastMs)} ms`;
   });
 }
