@@ -107,8 +107,9 @@ function onEditorUpdate(update) {
   if (update.docChanged) {
     if (!byRename) tab.typed = true;
     noteDocChange(tab);
-    mods.preview?.onKey(tab);
+    // The auto-save's due time first: a slow page's update waits for it.
     if (!byRename) mods.flows?.noteChangeForAutosave();
+    mods.preview?.onKey(tab);
     mods.link?.onDocChange(tab);
   } else if (update.selectionSet) {
     mods.preview?.onCursor(tab);
