@@ -75,8 +75,9 @@ function onEditorUpdate(update) {
   if (update.docChanged) {
     if (!byRename) tab.typed = true;
     noteDocChange(tab);
-    preview.onKey(tab);
+    // The auto-save's due time first: a slow page's update waits for it.
     if (!byRename) flows.noteChangeForAutosave();
+    preview.onKey(tab);
     link.onDocChange(tab);
   } else if (update.selectionSet) {
     preview.onCursor(tab);

@@ -391,15 +391,48 @@ export function renameWords({ oldName, newName, count, capped, saved }) {
   return { line, note, tick, small, warn };
 }
 
-function placeRow(place) {
+// What a place row has room for: characters of code in its code column
+// (14 px code font in the 640 px dialog, a scroll bar beside it) and of a
+// file name in its file column.
+export const PLACE_CODE_ROOM = 34;
+export const PLACE_FILE_ROOM = 16;
+
+const CUT = "\u2026";
+const lowSurrogate = (text, at) => /[\uDC00-\uDFFF]/.test(text[at] ?? "");
+
+// The part of a place's line its row shows, with the old name always in
+// view: a line whose name ends past the room loses its start to "…", and
+// the name then stands in the middle of what is left. The end of a long
+// line is cut by the row itself.
+export function placeView(place, room = PLACE_CODE_ROOM) {
   const text = String(place.lineText ?? "");
   const from = Math.min(Math.max(Number(place.lineFrom) || 0, 0), text.length);
   const to = Math.min(Math.max(Number(place.lineTo) || 0, from), text.length);
+  const old = text.slice(from, to);
+  const after = text.slice(to);
+  if (to <= room) return { before: text.slice(0, from), old, after };
+  let start = from - Math.floor(Math.max(0, room - 1 - old.length) / 2);
+  if (lowSurrogate(text, start)) start++;
+  return { before: CUT + text.slice(start, from), old, after };
+}
+
+// A file name on one line: one longer than the room keeps its end.
+export function placeFile(file, room = PLACE_FILE_ROOM) {
+  const name = String(file ?? "");
+  if (name.length <= room) return name;
+  let start = name.length - (room - 1);
+  if (lowSurrogate(name, start)) start++;
+  return CUT + name.slice(start);
+}
+
+function placeRow(place) {
+  const { before, old, after } = placeView(place);
+  const file = String(place.file ?? "");
   return (
-    `<div class="rn-place"><span class="rn-file">${escapeHtml(place.file ?? "")}</span>` +
+    `<div class="rn-place"><span class="rn-file" title="${escapeHtml(file)}">${escapeHtml(placeFile(file))}</span>` +
     `<span class="rn-line">line ${escapeHtml(place.line ?? "")}</span>` +
-    `<span class="rn-code">${escapeHtml(text.slice(0, from))}<mark class="rn-old">${escapeHtml(text.slice(from, to))}</mark>` +
-    `${escapeHtml(text.slice(to))}</span></div>`
+    `<span class="rn-code">${escapeHtml(before)}<mark class="rn-old">${escapeHtml(old)}</mark>` +
+    `${escapeHtml(after)}</span></div>`
   );
 }
 

@@ -2,7 +2,7 @@
 // brings the saved files back at the next start, and two small actions on
 // the active project.
 import { S, activeProject, activeTab, isChanged, isPage, kindOf, tabsOf } from "./state.js";
-import { renderStrip, switchTo, syncMenu, updateFooter, updateStatus, withSide } from "./tabs.js";
+import { renderStrip, switchTo, syncMenu, tabLabel, updateFooter, updateStatus, withSide } from "./tabs.js";
 import { cancelDialog, showSaveAsk, showTakeOutAsk } from "./dialogs.js";
 import {
   addTab, allWritesDone, call, findOpen, folderOf, hooks, isStyleKind, loadLanguagesFor, newPath, projectAlive,
@@ -19,6 +19,7 @@ function isTestRun() {
 }
 
 export async function restoreSession(session) {
+  S.sessionRead = session ?? null;
   await hooks.whenEditor();
   const paths = Array.isArray(session?.tabs) ? session.tabs.filter((path) => typeof path === "string") : [];
   if (paths.length === 0) return false;
@@ -128,7 +129,7 @@ async function closeTabSteps(tab) {
   const others = tabsOf(project).length > 1;
   if (isChanged(tab)) {
     afterTabsChanged();
-    const answer = await showSaveAsk({ fileName: tab.name, wholeFile: !project.folder && others });
+    const answer = await showSaveAsk({ fileName: tabLabel(tab), wholeFile: !project.folder && others });
     if (answer === "cancel" || !tabAlive(tab)) return;
     if (answer === "save") {
       const saved = await saveProjectNow(project);
@@ -200,7 +201,8 @@ export async function onCloseRequested() {
     const changed = S.tabs.filter((tab) => isChanged(tab));
     if (changed.length > 0) {
       afterTabsChanged();
-      const ask = changed.length === 1 ? { fileName: changed[0].name } : { count: changed.length };
+      // The question names the file as its tab does ("Practice" for a copy).
+      const ask = changed.length === 1 ? { fileName: tabLabel(changed[0]) } : { count: changed.length };
       const answer = await showSaveAsk(ask);
       if (answer === "cancel") return;
       if (answer === "save") {

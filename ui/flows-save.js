@@ -29,7 +29,7 @@ function afterWrite(project) {
 // One job of the project's queue. The saved text becomes the document that
 // was sent, so typing during the write stays marked as changed; an answer
 // counts only for a tab that still has the path it was written to.
-export function writeChanged(project) {
+export function writeChanged(project, onSend = null) {
   return queued(project, async () => {
     const sent = tabsOf(project)
       .filter((tab) => isChanged(tab))
@@ -37,6 +37,7 @@ export function writeChanged(project) {
     if (sent.length === 0) return { ok: true, failures: [] };
     let answers = null;
     try {
+      onSend?.();
       answers = await call("write_files", { files: sent.map(({ tab, doc }) => writeFileOf(tab, doc)) });
     } catch {
       answers = null;
@@ -162,13 +163,16 @@ export function detachFolder(project) {
 // ---- first save and copies -------------------------------------------------------
 
 // What a first save or a copy writes, with the documents captured at the
-// same moment, so the saved text is exactly what was sent.
-export function collectFiles(project) {
+// same moment, so the saved text is exactly what was sent. A copy writes
+// only the changed tabs: an unchanged file keeps the copied bytes, its
+// mixed line endings and all.
+export function collectFiles(project, changedOnly = false) {
   const docs = new Map();
   const files = [];
   for (const tab of tabsOf(project)) {
     const doc = tab.state.doc;
     docs.set(tab, doc);
+    if (changedOnly && !isChanged(tab)) continue;
     files.push({ name: tab.name, text: doc.toString(), picture: false, ...writeStyle(tab.style) });
   }
   for (const file of project.hiddenFiles) {
@@ -240,9 +244,9 @@ function saveFailure(code) {
 
 // One job of the queue: the save or copy call and the move into the folder,
 // so no write of the old paths can land in between.
-function saveJob(project, send, parent) {
+function saveJob(project, send, parent, changedOnly = false) {
   return queued(project, async () => {
-    const { files, docs } = collectFiles(project);
+    const { files, docs } = collectFiles(project, changedOnly);
     let saved;
     try {
       saved = await send(files);
@@ -291,7 +295,7 @@ export async function saveCopyFlow() {
     cleanName: cleanProjectName,
     choosePlace: chooseSavePlace,
     submit: async ({ name, parent }) => {
-      const done = await saveJob(project, (files) => call("save_copy", { folder: from, parent, name, files }), null);
+      const done = await saveJob(project, (files) => call("save_copy", { folder: from, parent, name, files }), null, true);
       if (done.saved) return null;
       if (done.code === "too_big") {
         tooBig = true;
@@ -321,6 +325,13 @@ export async function __firstSaveTo(project, parent, name) {
 let autosaveTimer = null;
 let autosaveWaiting = false;
 let autosaveStopped = false;
+// On the page's clock: the last change noted, the timer's firing and the
+// texts sent by the auto-save that followed (read by the self-test).
+const autosaveClock = { changedAt: null, firedAt: null, sentAt: null };
+
+export function __autosaveClock() {
+  return { ...autosaveClock };
+}
 
 function autosaveOn() {
   return Boolean(S.prefs?.autosave);
@@ -329,8 +340,14 @@ function autosaveOn() {
 export function noteChangeForAutosave() {
   if (!autosaveOn() || autosaveStopped) return;
   clearTimeout(autosaveTimer);
+  autosaveClock.changedAt = performance.now();
+  // Only a project with a folder is saved, so only then need a long page
+  // update wait for the save.
+  const saving = [...S.projects.values()].some((project) => project.folder && !project.autosaveOff);
+  S.autosaveDueAt = saving ? autosaveClock.changedAt + AUTOSAVE_MS : null;
   autosaveTimer = setTimeout(() => {
     autosaveTimer = null;
+    autosaveClock.firedAt = performance.now();
     autosaveNow();
   }, AUTOSAVE_MS);
 }
@@ -338,6 +355,7 @@ export function noteChangeForAutosave() {
 export function clearAutosave() {
   clearTimeout(autosaveTimer);
   autosaveTimer = null;
+  S.autosaveDueAt = null;
   autosaveWaiting = false;
 }
 
@@ -360,7 +378,7 @@ export async function autosaveNow() {
   for (const project of [...S.projects.values()]) {
     if (!projectAlive(project) || !project.folder || project.autosaveOff) continue;
     if (!tabsOf(project).some((tab) => isChanged(tab))) continue;
-    const result = await writeChanged(project);
+    const result = await writeChanged(project, () => (autosaveClock.sentAt = performance.now()));
     if (!result.ok) {
       project.autosaveOff = true;
       await explainWriteFailure(project, result.failures);

@@ -8,7 +8,8 @@ export { externalOpens } from "./flows-outside.js";
 export { writeSession } from "./flows-session.js";
 export { __openContent, addFileFlow, addToCode, canAdd, newFlow, placeForBlock, shownHere, tryIt } from "./flows-new.js";
 export {
-  __firstSaveTo, clearAutosave, noteChangeForAutosave, onDialogClosed, onWindowBlurred, saveCopyFlow, saveFlow,
+  __autosaveClock, __firstSaveTo, clearAutosave, noteChangeForAutosave, onDialogClosed, onWindowBlurred, saveCopyFlow,
+  saveFlow,
 } from "./flows-save.js";
 export {
   __closeAllNow, __closeProjectNow, __quitWith, closeTabFlow, onCloseRequested, openInSafari, restoreSession,

@@ -1,7 +1,7 @@
 // The Help home: the search field over the folding groups and the search's
 // results. Painting the groups and the results is theirs; the home wires its
 // field and its group buttons to them.
-import { COLOR_TOKENS, TILE_TOKENS, cssColor, text, topicCount } from "./help-rules.js";
+import { GROUP_COLORS, GROUP_TILES, cssColor, text, topicCount } from "./help-rules.js";
 import { button, el, icon, makeView } from "./help-elements.js";
 
 // `state` is the panel's; `groupTopics` lists a group's topics in index order.
@@ -34,8 +34,8 @@ export function homeView({ state, groupTopics, paintGroups, paintSearch }) {
       const section = el("div");
       const tile = el("span", "help-tile");
       tile.setAttribute("aria-hidden", "true");
-      tile.style.backgroundColor = cssColor(group?.tile, TILE_TOKENS);
-      tile.style.color = cssColor(group?.color, COLOR_TOKENS);
+      tile.style.backgroundColor = cssColor(group?.tile, GROUP_TILES);
+      tile.style.color = cssColor(group?.color, GROUP_COLORS);
       tile.append(icon(text(group?.icon), "s28"));
       const words = el("span", "help-group-text");
       words.append(el("span", "help-group-title", text(group?.title)), el("span", "help-group-line", text(group?.line)));

@@ -21,6 +21,11 @@ export const COLOR_TOKENS = {
 
 export const text = (value) => (typeof value === "string" ? value : "");
 
+// The design and effects groups' own colours follow the look too, so no
+// pastel tile stands out on the dark panel.
+export const GROUP_TILES = { ...TILE_TOKENS, "#fce7f3": "tile-pink", "#f3e8ff": "tile-violet" };
+export const GROUP_COLORS = { ...COLOR_TOKENS, "#be185d": "pink", "#7c3aed": "violet" };
+
 export function cssColor(value, tokens) {
   const given = text(value);
   if (given === "") return "transparent";

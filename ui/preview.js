@@ -18,6 +18,10 @@ const WATCHDOG_MS = 1000;
 export const SLOW_PAGE_MS = 10;
 export const LETTER_FIRST_MS = 4;
 const BIG_WAIT_MS = 200;
+const SAVE_AHEAD_MS = 30;
+const HOLD_MS = 3000;
+const PROBE_MS = 2000;
+const TRACE_LINES = 30;
 
 // An update that holds the window longer than half that pause (a big style
 // sheet swapped over a long page) waits for a pause twice its own time, so
@@ -25,9 +29,6 @@ const BIG_WAIT_MS = 200;
 function heavyWaitMs() {
   return Math.max(BIG_WAIT_MS, 2 * P.lastMs);
 }
-const HOLD_MS = 3000;
-const PROBE_MS = 2000;
-const TRACE_LINES = 30;
 
 export const PICTURES = new Set(["png", "jpg", "jpeg", "gif", "svg", "webp", "bmp", "ico", "heic", "tif", "tiff", "avif"]);
 export const WIDTHS = { phone: 375, tablet: 768 };
@@ -228,12 +229,14 @@ function armReady(id) {
   }, ms);
 }
 
+// A page known to take long to update is given that long more before the
+// update counts as lost: a reload would only cost it more.
 function armWatchdog(id) {
   clearWatchdog();
   watchdog = setTimeout(() => {
     watchdog = null;
     if (P.out === id) load();
-  }, WATCHDOG_MS + GRACE_MS);
+  }, WATCHDOG_MS + GRACE_MS + updateCost());
 }
 
 // ---- loads ----------------------------------------------------------------------------
@@ -299,6 +302,7 @@ export async function load() {
       .catch(nothing);
   }
   showFrame();
+  sentAt = performance.now();
   setSrc(urlFor(P.showing, id));
   P.srcFor = id;
   note(`src ${frame?.src ?? ""}`);
@@ -339,7 +343,34 @@ export function reset() {
 
 // ---- updates -----------------------------------------------------------------------------
 
+// An update of a page that holds the page's thread for long waits while an
+// auto-save is due before it would end, so the save goes out on time. The
+// cost is the longer of the page's own count and the round trip seen here
+// (of the last update, or of the load before the first).
+let saveWaitTimer = null;
+let sentAt = 0;
+let roundMs = 0;
+
+function updateCost() {
+  return Math.max(P.lastMs, roundMs);
+}
+
+function waitsForSave() {
+  const due = S.autosaveDueAt;
+  const cost = updateCost();
+  if (due == null || cost <= SLOW_PAGE_MS) return false;
+  const now = performance.now();
+  if (now >= due || now + cost < due) return false;
+  clearTimeout(saveWaitTimer);
+  saveWaitTimer = setTimeout(() => {
+    saveWaitTimer = null;
+    pump();
+  }, due - now + SAVE_AHEAD_MS);
+  return true;
+}
+
 function send(message, kind, doc) {
+  sentAt = performance.now();
   P.out = message.id;
   P.outKind = kind;
   P.outDoc = doc;
@@ -349,7 +380,7 @@ function send(message, kind, doc) {
 
 export function pump() {
   if (!S.sideShown || P.phase !== "live" || P.out != null || S.rightView === "help") return;
-  if (P.hold || P.bigWait || P.loadWanted) return;
+  if (P.hold || P.bigWait || P.loadWanted || waitsForSave()) return;
   while (P.pendingCss.size > 0) {
     const path = P.pendingCss.values().next().value;
     P.pendingCss.delete(path);
@@ -501,6 +532,8 @@ function onReady(message) {
   }
   P.retried = false;
   P.phase = "live";
+  // Until the first update answers, the load tells what the page costs.
+  roundMs = performance.now() - sentAt;
   P.shownDoc = P.loadDoc;
   P.loadDoc = null;
   P.pv = typeof message.pv === "number" ? message.pv : -1;
@@ -524,6 +557,7 @@ function onDone(message) {
   if (typeof message.pv === "number") P.pv = message.pv;
   clearWatchdog();
   P.lastMs = Number(message.ms) || 0;
+  roundMs = performance.now() - sentAt;
   applyInfo(message);
   pump();
   goPlace();

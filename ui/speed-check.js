@@ -104,6 +104,13 @@ function bootRecord() {
   };
 }
 
+// The launch rows, counted against the session as it was read at start:
+// by now the restore has stored only the tabs it could open.
+export function launchRows(report, sc) {
+  const savedTabs = S.sessionRead?.tabs?.length ?? 0;
+  addLaunchRows(report, { timeOrigin: performance.timeOrigin, firstPaint: window.__quillbayFirstPaint, openTabs: S.tabs.length, savedTabs }, sc);
+}
+
 async function measure(ctx, report, sc, noteSaveFolder) {
   const { flows, preview, divider } = ctx;
   await ctx.whenEditor();
@@ -111,8 +118,7 @@ async function measure(ctx, report, sc, noteSaveFolder) {
   report.features = features((test) => (typeof CSS !== "undefined" && CSS.supports ? CSS.supports(test) : false));
 
   sc.part = "launch";
-  const saved = S.prefs?.session?.tabs?.length ?? 0;
-  addLaunchRows(report, { timeOrigin: performance.timeOrigin, firstPaint: window.__quillbayFirstPaint, openTabs: S.tabs.length, savedTabs: saved }, sc);
+  launchRows(report, sc);
 
   if (!preview) throw new Error("the My page panel is not in this build");
   const P = preview.state;

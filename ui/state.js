@@ -20,6 +20,12 @@ export const S = {
   renameUndo: false,
   // Project writes queued and not yet ended.
   writesQueued: 0,
+  // The saved session as it was read at start, before the restore stored
+  // the tabs it could open in its place.
+  sessionRead: null,
+  // When the waiting auto-save is due, on the page's clock; null when none
+  // waits. A long page update waits for it (/preview.js).
+  autosaveDueAt: null,
 };
 
 let nextProject = 1;

@@ -3,7 +3,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  galleryChips, galleryItems, newFileChips, newFileHint, previewCache, renameBodyHtml, renameWords, resolveNewFile,
+  galleryChips, galleryItems, newFileChips, newFileHint, placeFile, placeView, previewCache, renameBodyHtml, renameWords,
+  resolveNewFile,
   saveAskWords, saveErrorText, templatePreviewUrl,
 } from "../../ui/dialogs.js";
 
@@ -135,4 +136,49 @@ test("the preview cache keeps the 8 last asked for and reuses a decoding", async
   cache.ready(1);
   await new Promise((resolve) => setTimeout(resolve, 0));
   assert.equal(decoded.filter((key) => key === 1).length, 2, "a dropped preview decodes again");
+});
+
+test("a place row keeps the old name in view and cuts a long line's start", () => {
+  const link = '<link rel="stylesheet" type="text/css" href="bbv-manual.css">';
+  const at = link.indexOf("bbv-manual.css");
+  const place = (lineText, lineFrom, lineTo) => ({ lineText, lineFrom, lineTo });
+  const cases = [
+    // a short line, and a long one whose name is within reach, show whole
+    [place('<a href="a.html">', 9, 15), 34, { before: '<a href="', old: "a.html", after: '">' }],
+    [place(`href="x.css" ${"y".repeat(60)}`, 6, 11), 34, { before: 'href="', old: "x.css", after: `" ${"y".repeat(60)}` }],
+    // the name past the room: the start goes, the name stands in the middle
+    [place(link, at, at + 14), 34, { before: '…s" href="', old: "bbv-manual.css", after: '">' }],
+    // a name longer than the room keeps all of itself after the cut
+    [place(`${"a".repeat(40)}${"n".repeat(40)}`, 40, 80), 34, { before: "…", old: "n".repeat(40), after: "" }],
+    // bounds outside the line are held inside it
+    [place("abc", -4, 99), 34, { before: "", old: "abc", after: "" }],
+  ];
+  for (const [given, room, want] of cases) assert.deepEqual(placeView(given, room), want, given.lineText);
+  const cut = placeView(place(link, at, at + 14), 34);
+  assert.ok(cut.before.length + cut.old.length <= 34, "the name ends inside the room");
+
+  const split = placeView(place(`${"a".repeat(20)}😀bname`, 23, 27), 10);
+  assert.equal(split.before, "…b", "no half character at the cut");
+  const pair = placeView(place(`${"a".repeat(20)}😀name`, 22, 26), 10);
+  assert.equal(pair.before, "…😀", "a whole pair after the cut");
+});
+
+test("a place's file name keeps to one line and keeps its end", () => {
+  const cases = [
+    ["index.html", "index.html"],
+    ["bbv-manual.html", "bbv-manual.html"],
+    ["chapters/one/intro-page.html", "…intro-page.html"],
+    ["chapters/a-long-name.html", "…-long-name.html"],
+    ["", ""],
+  ];
+  for (const [file, want] of cases) assert.equal(placeFile(file, 16), want, file);
+  const html = renameBodyHtml({
+    oldName: "bbv-manual.css",
+    newName: "b.css",
+    places: [{ file: "chapters/one/intro-page.html", line: 3, lineText: '<link rel="stylesheet" type="text/css" href="bbv-manual.css">', lineFrom: 45, lineTo: 59 }],
+    capped: false,
+    saved: true,
+  });
+  assert.match(html, /<span class="rn-file" title="chapters\/one\/intro-page.html">…intro-page.html<\/span>/);
+  assert.match(html, /<span class="rn-code">…[^<]*<mark class="rn-old">bbv-manual.css<\/mark>/);
 });

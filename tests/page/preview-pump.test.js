@@ -108,3 +108,41 @@ test("updates go one at a time, style first, and loads happen only when asked", 
   assert.equal(P.phase, "none");
   assert.equal(frame.hidden, true);
 });
+
+test("a slow page's update waits while an auto-save is due before it would end", async () => {
+  const page = tab("/w/index.html", "html", "<p>a</p>");
+  S.tabs = [page];
+  S.projects = new Map([["p1", { id: "p1", folder: null, pageTab: page.path, stamp: 0 }]]);
+  S.activePath = page.path;
+  globalThis.document = { getElementById: (id) => elements[id] ?? null };
+  preview.initPreview({});
+  const P = preview.state;
+  preview.onTabSwitch(null, page);
+  await settle();
+  fromPage({ t: "ready", v: P.loadId, pv: 1, links: [], hasStyle: false, hasScript: false });
+  posted.length = 0;
+  edit(page, "<p>ab</p>");
+  fromPage({ t: "done", id: posted[0].id, ms: 5000, pv: 2, links: [] });
+
+  posted.length = 0;
+  const due = performance.now() + 400;
+  S.autosaveDueAt = due;
+  edit(page, "<p>abc</p>");
+  while (performance.now() < due - 20) {
+    assert.deepEqual(posted, [], "the update went out before the save was due");
+    await settle();
+  }
+  // The save went out: the auto-save clears its due time.
+  S.autosaveDueAt = null;
+  while (posted.length === 0) await settle();
+  assert.ok(performance.now() >= due, "the update went out before the save");
+  assert.equal(posted[0].html, "<p>abc</p>");
+  fromPage({ t: "done", id: posted[0].id, ms: 5000, pv: 3, links: [] });
+
+  posted.length = 0;
+  edit(page, "<p>abcd</p>");
+  while (posted.length === 0) await settle();
+  assert.equal(posted[0].html, "<p>abcd</p>", "with no save due the update waits for nothing more");
+  fromPage({ t: "done", id: posted[0].id, ms: 1, pv: 4, links: [] });
+  preview.reset();
+});

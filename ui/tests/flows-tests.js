@@ -261,6 +261,21 @@ export async function flowsTests(h) {
       assert((await readDisk(saved.paths[0])).includes("<!-- a -->"), "Enter did not save");
     }));
 
+  await t("the quit question names a changed practice copy as its tab does", () =>
+    withQuit(async (quits) => {
+      await flows.__openContent({ id: "test", name: "Practice set", files: [{ name: "my-page.html", code: page("P"), hidden: false }] }, "practice");
+      const names = () => [...document.querySelectorAll(".tab-name")].map((node) => node.textContent);
+      eq(names().join(" "), "Practice", "the strip's name");
+      typeAtEnd("<!-- mine -->\n");
+      const quitting = flows.onCloseRequested();
+      await waitDialog("before closing?");
+      const title = h.dialogRoot().querySelector("#dlg-title")?.textContent ?? "";
+      eq(title, "Save Practice before closing?", "the question");
+      click("Keep working");
+      await quitting;
+      eq(quits(), 0, "quit after Keep working");
+    }));
+
   await t("an unchanged tab of a deleted folder asks before it closes", async () => {
     const saved = await disk([["index.html", page("Gone")]]);
     await flows.__openList(saved.paths);
@@ -352,6 +367,34 @@ export async function flowsTests(h) {
     eq(await answer, "renamed", "the outcome after a cancel while busy");
   });
 
+  await t("Change Name's place rows show the old name whole at the end of a long line, file names on one line", async () => {
+    const lineText = '<link rel="stylesheet" type="text/css" href="bbv-manual.css">';
+    const from = lineText.indexOf("bbv-manual.css");
+    const places = [
+      { file: "bbv-manual.html", line: 7, lineText, lineFrom: from, lineTo: from + 14 },
+      { file: "chapters/one/the-longest-chapter.html", line: 12, lineText: `        ${lineText} <!-- ours -->`, lineFrom: from + 8, lineTo: from + 22 },
+      ...Array.from({ length: 8 }, (_, i) => ({ file: `page-${i}.html`, line: i + 1, lineText, lineFrom: from, lineTo: from + 14 })),
+    ];
+    const answer = showRenameDialog({ oldName: "bbv-manual.css", newName: "b.css", places, saved: true, submit: async () => null });
+    await waitDialog("Change the name to b.css?");
+    try {
+      const rows = [...h.dialogRoot().querySelectorAll(".rn-place")];
+      eq(rows.length, places.length, "rows");
+      for (const row of rows) {
+        const code = row.querySelector(".rn-code").getBoundingClientRect();
+        const mark = row.querySelector(".rn-old").getBoundingClientRect();
+        assert(mark.width > 0 && mark.left >= code.left - 0.5 && mark.right <= code.right + 0.5, `the old name is cut in "${row.textContent}"`);
+        const file = row.querySelector(".rn-file");
+        const lineHeight = parseFloat(getComputedStyle(file).lineHeight) || 24;
+        assert(file.getBoundingClientRect().height < lineHeight * 1.5, `"${file.textContent}" takes more than one line`);
+        assert(file.scrollWidth <= file.clientWidth + 1, `"${file.textContent}" is cut`);
+      }
+    } finally {
+      cancelDialog();
+      await answer;
+    }
+  });
+
   await t("a session with one file deleted opens the other and stores itself without it", async () => {
     const saved = await disk([["a.html", page("A")], ["b.html", page("B")]]);
     await invoke("test_move", { from: saved.paths[1], to: `${saved.folder}-b.html` });
@@ -395,5 +438,71 @@ export async function flowsTests(h) {
     } finally {
       flows.__closeAllNow();
     }
+  });
+
+  await t("the speed check reports a lost tab of three against the session read at start", async () => {
+    const before = S.sessionRead;
+    try {
+      const saved = await disk([["a.html", page("A")], ["b.html", page("B")], ["c.html", page("C")]]);
+      await invoke("test_move", { from: saved.paths[2], to: `${saved.folder}-c.html` });
+      eq(await flows.restoreSession({ tabs: saved.paths, active: saved.paths[0], side: null }), true, "restoreSession");
+      eq(S.prefs.session?.tabs?.length, 2, "tabs in the stored session");
+      const { launchRows } = await import("../speed-check.js");
+      const { scenario, startReport } = await import("../speed-core.js");
+      const report = startReport({ createdAt: new Date(), speedStart: Date.now(), ua: "", features: {} });
+      const sc = scenario(report);
+      sc.part = "launch";
+      launchRows(report, sc);
+      eq(report.rows.reopenedTabs, 2, "reopenedTabs");
+      eq(JSON.stringify(report.errors), JSON.stringify(["launch: 2 of the 3 last tabs reopened"]), "the report's problems");
+    } finally {
+      S.sessionRead = before;
+    }
+  });
+
+  await t("Save a Copy keeps an unchanged file's mixed line endings byte for byte and writes the changed one", async () => {
+    const saved = await disk([["index.html", page("Copy")], ["notes.txt", "x"]]);
+    const mixed = bytesOf("one\r\ntwo\nthree\rfour\r\n");
+    await invoke("test_write_bytes", { path: saved.paths[1], bytes: mixed });
+    await flows.__openList(saved.paths);
+    switchTo(saved.paths[0]);
+    typeAtEnd("<!-- changed -->\n");
+    switchTo(saved.paths[1]);
+    assert(!isChanged(activeTab()), "the mixed file counts as changed before any key");
+    const copying = flows.saveCopyFlow();
+    await waitDialog("Save a copy of your project");
+    const name = `Copy ${h.freshFolder()}`;
+    setField("#dlg-name", name);
+    await h.clickOn("Save the copy");
+    await dialogGone();
+    await copying;
+    const copy = `${h.parent}/${name}`;
+    eq(JSON.stringify(await invoke("test_read_bytes", { path: `${copy}/notes.txt` })), JSON.stringify(mixed), "the unchanged file's bytes");
+    assert((await readDisk(`${copy}/index.html`))?.includes("<!-- changed -->"), "the changed page in the copy");
+    eq(activeTab()?.path, `${copy}/notes.txt`, "the tab moved to the copy");
+    assert(!S.tabs.some((tab) => isChanged(tab)), "a tab still counts as changed after the copy");
+  });
+
+  await t("auto-save of a 4 MB page with My page shown sends its text 2 s after the key, not behind the page's update", async () => {
+    const body = Array.from({ length: 80000 }, (_, i) => `  <p>Line ${i}: some <b>words</b> to read on a big page.</p>\n`).join("");
+    const saved = await disk([["big.html", page("Big", "")]]);
+    const path = saved.paths[0];
+    await invoke("test_write_bytes", { path, bytes: bytesOf(page("Big").replace("</body>", `${body}</body>`)) });
+    await flows.__openList([path]);
+    h.showRight("page");
+    // A page this big takes a while to load on a busy machine.
+    const shown = () => h.P?.phase === "live" && h.P.out == null && !h.P.pendingHtml;
+    await until(shown, () => `the big page to show (phase ${h.P?.phase})`, 60000);
+    assert(S.sideShown, "My page is not shown");
+    assert(S.ed.view.state.doc.length > BIG, `the page is only ${S.ed.view.state.doc.length} long`);
+    S.prefs.autosave = true;
+    h.typeAfter("<h1>Big", "!");
+    await until(async () => (await readDisk(path))?.includes("<h1>Big!"), "the auto-save", 15000);
+    const clock = flows.__autosaveClock();
+    const after = Math.round(clock.sentAt - clock.changedAt);
+    const fired = Math.round(clock.firedAt - clock.changedAt);
+    assert(after >= 2000 && after <= 2300, `the text went ${after} ms after the key (the timer fired at ${fired} ms)`);
+    await until(shown, "the page to take the key", 60000);
+    return `timer ${fired} ms, text sent ${after} ms after the key; the page's update took ${Math.round(h.P.lastMs)} ms`;
   });
 }

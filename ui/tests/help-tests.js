@@ -30,18 +30,33 @@ function deferred() {
   return { promise, resolve };
 }
 
+// The relative luminance of a computed colour, and the contrast of two.
+function luminance(color) {
+  const [r, g, b] = (String(color).match(/[\d.]+/g) ?? []).slice(0, 3).map((part) => {
+    const c = Number(part) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+function contrast(a, b) {
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (high + 0.05) / (low + 0.05);
+}
+
 // A panel in a fixed-size box out of sight, with hooks that record calls.
 function fakePanel(topics, options = {}) {
   const box = document.createElement("div");
-  box.style.cssText = "position:fixed;left:-3000px;top:0;width:480px;height:320px;display:flex;flex-direction:column";
+  const width = options.width ?? 480;
+  box.style.cssText = `position:fixed;left:-3000px;top:0;width:${width}px;height:320px;display:flex;flex-direction:column`;
   document.body.append(box);
   const calls = { topic: [], copied: [], added: [], tried: [] };
   const byId = new Map(topics.map((topic) => [topic.id, topic]));
   const hooks = {
-    helpIndex: async () => ({
+    helpIndex: options.helpIndex ?? (async () => ({
       groups: GROUPS,
       topics: topics.map(({ id, group, kind, section, title, short, keywords }) => ({ id, group, kind, section, title, short, keywords })),
-    }),
+    })),
     helpTopic: (id) => {
       calls.topic.push(id);
       return options.helpTopic ? options.helpTopic(id) : Promise.resolve(byId.get(id) ?? null);
@@ -231,6 +246,37 @@ export async function helpTests(h) {
       eq(frame.getAttribute("src"), `${previewBase}__help/my%20topic/my%20page.html`, "address");
     } finally {
       fake.remove();
+    }
+  });
+
+  await t("Help's group rows show the title above its line, and every tile takes the look's colours", async () => {
+    const index = await h.invoke("help_index");
+    const groups = index?.groups ?? [];
+    assert(groups.length >= 8, `only ${groups.length} groups in the index`);
+    const dark = matchMedia("(prefers-color-scheme: dark)").matches;
+    for (const width of [400, 960]) {
+      const fake = fakePanel([], { helpIndex: async () => index, width });
+      try {
+        await fake.panel.showHome();
+        const rows = [...fake.box.querySelectorAll(".help-group")];
+        eq(rows.length, groups.length, `group rows at ${width} px`);
+        for (const row of rows) {
+          const title = row.querySelector(".help-group-title");
+          const name = title.textContent;
+          const top = title.getBoundingClientRect();
+          const under = row.querySelector(".help-group-line").getBoundingClientRect();
+          assert(top.bottom <= under.top + 0.5, `${name}: the line does not stand under the title at ${width} px`);
+          eq(Math.round(under.left), Math.round(top.left), `${name}: left edge of its line at ${width} px`);
+          const tile = getComputedStyle(row.querySelector(".help-tile"));
+          const fill = luminance(tile.backgroundColor);
+          if (dark) assert(fill < 0.1, `${name}: a light tile ${tile.backgroundColor} in the dark look`);
+          else assert(fill > 0.6, `${name}: a dark tile ${tile.backgroundColor} in the light look`);
+          const seen = contrast(tile.color, tile.backgroundColor);
+          assert(seen >= 3, `${name}: its icon ${tile.color} on ${tile.backgroundColor} is ${seen.toFixed(2)}:1`);
+        }
+      } finally {
+        fake.remove();
+      }
     }
   });
 }

@@ -499,4 +499,64 @@ export async function previewTests(h) {
       site.close();
     }
   });
+
+  await t("the My page header's hint wraps instead of being cut, and nothing in the header covers it, at 1280 and 960 wide", async () => {
+    const old = await invoke("test_window_state");
+    const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    const boxOf = (node) => node.getBoundingClientRect();
+    // The hint shows all its words inside the header, and the title's icon,
+    // the label, the hint and the buttons keep apart.
+    const check = (where) => {
+      const hint = $("page-hint");
+      const header = boxOf($("page-header"));
+      const box = boxOf(hint);
+      assert(box.width >= 120, `${where}: the hint is ${Math.round(box.width)} px wide`);
+      assert(hint.scrollWidth <= hint.clientWidth + 1 && hint.scrollHeight <= hint.clientHeight + 1, `${where}: the hint is cut`);
+      assert(box.top >= header.top - 0.5 && box.bottom <= header.bottom + 0.5, `${where}: the hint leaves the header`);
+      const title = boxOf(document.querySelector("#page-header .page-title"));
+      const icon = boxOf(document.querySelector("#page-header .page-title > .icon"));
+      assert(icon.left >= title.left - 0.5 && icon.right <= title.right + 0.5, `${where}: the icon sticks out of the title`);
+      const parts = [
+        ["the title", title],
+        ["the buttons", boxOf(document.querySelector("#page-header .page-btns"))],
+        ...[...hint.getClientRects()].map((rect, i) => [`hint box ${i + 1}`, rect]),
+      ];
+      for (let i = 0; i < parts.length; i++) {
+        for (let j = i + 1; j < parts.length; j++) {
+          if (parts[i][0].startsWith("hint") && parts[j][0].startsWith("hint")) continue;
+          assert(!overlap(parts[i][1], parts[j][1]), `${where}: ${parts[i][0]} covers ${parts[j][0]}`);
+        }
+      }
+    };
+    const sites = [
+      [{ "index.html": pageText("<h1>Hi</h1>\n<script>var a = 1;</script>") }, "index.html", SCRIPT_HINT],
+      [
+        { "index.html": pageText("<h1>Hi</h1>"), "notes-for-the-long-page.css": "p { color: red; }\n" },
+        "notes-for-the-long-page.css",
+        "This page does not use notes-for-the-long-page.css yet",
+      ],
+    ];
+    try {
+      for (const [files, shown, words] of sites) {
+        const site = await openSite(files);
+        try {
+          switchTo(site.tab(shown).path);
+          for (const [width, height] of [[1280, 800], [960, 600]]) {
+            eq(await invoke("test_set_window_size", { width, height }), true, "resize answered");
+            await until(() => window.innerWidth === width, () => `the page to become ${width} wide (now ${window.innerWidth})`);
+            await until(() => $("page-hint").textContent === words, () => `the hint "${words}" (${$("page-hint").textContent})`);
+            await h.settle();
+            check(`"${words}" at ${width}`);
+          }
+        } finally {
+          site.close();
+        }
+      }
+    } finally {
+      if (old) {
+        await invoke("test_set_window_size", { width: old.width, height: old.height });
+        await until(() => Math.abs(window.innerWidth - old.width) < 1, () => `the page to become ${old.width} wide again`);
+      }
+    }
+  });
 }
