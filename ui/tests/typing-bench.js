@@ -1,10 +1,11 @@
 // The page side of bench/preview_typing in the real window: the program
 // presses the keys from outside (the X test extension); this run only puts
-// the cursor after "Line k: " and times each key, from the keydown's own
-// time stamp to the second animation frame after the `done` of the first
-// update sent after it. After every sample it writes one line into the log
-// folder, which the benchmark waits for before the next key. It never ends
-// by itself: the benchmark stops the program.
+// the cursor after "Line k: " and times each key, from the keydown (the
+// earlier of its own time stamp and the handler's clock) to the second
+// animation frame after the `done` of the first update sent after it. After
+// every sample it writes one line into the log folder, which the benchmark
+// waits for before the next key. It never ends by itself: the benchmark
+// stops the program.
 import { invoke } from "../api.js";
 import { S } from "../state.js";
 
@@ -110,7 +111,10 @@ export async function typingBench(ctx) {
     "keydown",
     (event) => {
       if (!event.isTrusted) return;
-      open.push({ stamp: event.timeStamp, id: P.nextId, at: performance.now() });
+      // The earlier of the key's time stamp and now: the stamp can come
+      // after the handler runs.
+      const at = performance.now();
+      open.push({ stamp: Math.min(event.timeStamp, at), id: P.nextId, at });
     },
     true,
   );
