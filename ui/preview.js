@@ -18,6 +18,9 @@ const WATCHDOG_MS = 1000;
 export const SLOW_PAGE_MS = 10;
 export const LETTER_FIRST_MS = 4;
 const BIG_WAIT_MS = 200;
+// A page's weight is the median of its last few updates' times, so one
+// update slowed by a busy machine never makes a light page wait.
+const WEIGHT_SAMPLES = 3;
 const HOLD_MS = 3000;
 const PROBE_MS = 2000;
 const TRACE_LINES = 30;
@@ -40,6 +43,7 @@ export const state = {
   sentCss: new Set(),
   lastLinks: [],
   lastMs: 0,
+  recentMs: [],
   showing: null,
   navSeq: 0,
   place: null,
@@ -268,6 +272,7 @@ export async function load() {
   P.shownDoc = null;
   P.loadDoc = null;
   P.pv = -1;
+  P.recentMs = [];
   link.onPageGone();
   note(`load ${id} ${P.showing}`);
   if (project.folder) await invoke("add_root", { folder: project.folder }).catch(nothing);
@@ -364,9 +369,16 @@ export function pump() {
   send(message, "html", tabShown(pageTab) ? docOf(pageTab) : null);
 }
 
+// How long the shown page takes to update: the median of its last updates
+// since it loaded (the lower middle one while there are two).
+export function pageMs() {
+  const sorted = [...P.recentMs].sort((a, b) => a - b);
+  return sorted.length > 0 ? sorted[Math.floor((sorted.length - 1) / 2)] : 0;
+}
+
 // Once a page takes a while to update, the typed letter is painted first.
 function pumpAfterKey() {
-  if (P.lastMs <= LETTER_FIRST_MS) {
+  if (pageMs() <= LETTER_FIRST_MS) {
     pump();
     return;
   }
@@ -426,7 +438,7 @@ function updateHold(tab, keyPressed) {
 export function onKey(tab) {
   if (!tab || !(isPage(tab) || isStyle(tab))) return;
   updateHold(tab, true);
-  if (P.lastMs > SLOW_PAGE_MS) {
+  if (pageMs() > SLOW_PAGE_MS) {
     P.bigWait = true;
     clearTimeout(bigTimer);
     bigTimer = setTimeout(() => {
@@ -517,6 +529,7 @@ function onDone(message) {
   if (typeof message.pv === "number") P.pv = message.pv;
   clearWatchdog();
   P.lastMs = Number(message.ms) || 0;
+  P.recentMs = [...P.recentMs.slice(1 - WEIGHT_SAMPLES), P.lastMs];
   applyInfo(message);
   pump();
   goPlace();
