@@ -5,6 +5,7 @@ import { S, activeTab, writeStyle } from "../state.js";
 
 const OPEN_ROUNDS = 40;
 const SAVE_ROUNDS = 10;
+const SETTLE_MS = 60000;
 
 function median(times) {
   const sorted = [...times].sort((a, b) => a - b);
@@ -44,12 +45,18 @@ export async function flowsBench(h, results) {
   await flows.__openList(big.paths);
   const tab = activeTab();
   const label = () => document.querySelector("#btn-save .label")?.textContent;
+  const P = h.P;
+  const pageTookIt = () => !P || (P.out == null && !P.pendingHtml && !P.bigWait);
+  const pageText = () => (P ? `update out ${P.out}, page text waiting ${P.pendingHtml}, heavy-page wait ${P.bigWait}` : "no panel");
   const save = [];
   const write = [];
   for (let i = 0; i < SAVE_ROUNDS; i++) {
     const text = `<p>${String(i % 10).repeat(4 * 1024 * 1024)}</p>\n`;
     S.ed.view.dispatch({ changes: { from: 0, to: S.ed.view.state.doc.length, insert: text } });
-    await until(() => label() !== "Saved!", "the Saved! label to go", 3000);
+    // The page takes the 4 MB change first: its morph holds the window's
+    // thread for seconds (and the label's timer with it), and a save timed
+    // while it runs would time the morph.
+    await until(() => label() !== "Saved!" && pageTookIt(), () => `the Saved! label to go and the page to take the change (label ${label()}, ${pageText()})`, SETTLE_MS);
     let start = performance.now();
     await flows.saveFlow();
     await until(() => label() === "Saved!", "Saved!");
