@@ -18,8 +18,8 @@ const WATCHDOG_MS = 1000;
 export const SLOW_PAGE_MS = 10;
 export const LETTER_FIRST_MS = 4;
 const BIG_WAIT_MS = 200;
-// A page's weight is the median of its last few updates' times, so one
-// update slowed by a busy machine never makes a light page wait.
+// A page's weight is the quickest of its last few updates: a busy machine
+// slows some updates of a light page, but a heavy page is slow every time.
 const WEIGHT_SAMPLES = 3;
 const HOLD_MS = 3000;
 const PROBE_MS = 2000;
@@ -369,11 +369,10 @@ export function pump() {
   send(message, "html", tabShown(pageTab) ? docOf(pageTab) : null);
 }
 
-// How long the shown page takes to update: the median of its last updates
-// since it loaded (the lower middle one while there are two).
+// How long the shown page takes to update: the quickest of its last
+// updates since it loaded.
 export function pageMs() {
-  const sorted = [...P.recentMs].sort((a, b) => a - b);
-  return sorted.length > 0 ? sorted[Math.floor((sorted.length - 1) / 2)] : 0;
+  return P.recentMs.length > 0 ? Math.min(...P.recentMs) : 0;
 }
 
 // Once a page takes a while to update, the typed letter is painted first.

@@ -109,7 +109,7 @@ test("updates go one at a time, style first, and loads happen only when asked", 
   assert.equal(frame.hidden, true);
 });
 
-test("a page is judged heavy on its last three updates, not on one slow one", async () => {
+test("a page is judged heavy only when its last three updates were all slow", async () => {
   const page = tab("/w/index.html", "html", "<p>a</p>");
   S.tabs = [page];
   S.projects = new Map([["p1", { id: "p1", folder: null, pageTab: page.path, stamp: 0 }]]);
@@ -123,11 +123,11 @@ test("a page is judged heavy on its last three updates, not on one slow one", as
   const cases = [
     [[], false],
     [[2, 30], false],
-    [[2, 30, 2, 2], false],
-    [[30, 2, 2], false],
+    [[2, 30, 30], false],
+    [[30, 30, 2], false],
     [[30], true],
-    [[2, 30, 30], true],
-    [[2, 30, 2, 30], true],
+    [[30, 12, 40], true],
+    [[2, 30, 30, 30], true],
   ];
   let letters = "";
   preview.onTabSwitch(null, page);
