@@ -21,7 +21,7 @@
 //
 //   preview-typing-bench --quillbay build/quillbay --work DIR [--lines 200]
 //       [--samples 120] [--block 20] [--warmup 10] [--painting same|other]
-//   (TYPING_BENCH_VERBOSE=1 prints every sample and the line its key went into)
+//   (TYPING_BENCH_VERBOSE=1 prints every sample, its parts and the line its key went into)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -397,7 +397,9 @@ void sample(Bench& bench, Figure figure, const Json& message) {
   if (bench.waiting != figure) return;
   const double ms = message.value("ms", 0.0);
   const std::string line = message.value("line", "");
-  if (bench.verbose) std::fprintf(stderr, "%s %.1f ms: %s\n", kFigureNames[figure], ms, line.c_str());
+  if (bench.verbose)
+    std::fprintf(stderr, "%s %.1f ms (parts %s): %s\n", kFigureNames[figure], ms,
+                 message.value("parts", Json::array()).dump().c_str(), line.c_str());
   bench.waiting = -1;
   if (bench.guard) g_source_remove(bench.guard);
   bench.guard = 0;
