@@ -61,6 +61,15 @@ function placeCursor() {
   view.focus();
 }
 
+// When the key's text reached the editor, inside "to sent".
+window.addEventListener(
+  "input",
+  () => {
+    if (open && open.input == null) open.input = performance.now();
+  },
+  true,
+);
+
 window.addEventListener(
   "keydown",
   (event) => {
@@ -91,7 +100,7 @@ async function finish(entry) {
   const first = await nextFrame();
   const end = await nextFrame();
   const sent = entry.sent ?? entry.done;
-  const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, 0];
+  const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, 0, (entry.input ?? sent) - entry.stamp];
   key++;
   const line = view.state.doc.lineAt(view.state.selection.main.head).text.trim();
   placeCursor();

@@ -68,10 +68,10 @@ constexpr int kSwitchSettleMs = 400;
 constexpr int kReadySeconds = 90;
 
 // A sample's parts: key to the update leaving the editor, to its answer,
-// to the first frame after, the second frame, and the frame's own time for
-// the update.
-constexpr std::size_t kParts = 5;
-constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frame1_ms", "frame2_ms", "helper_ms"};
+// to the first frame after, the second frame, the frame's own time for the
+// update, and (inside the first) key to the editor's `input` event.
+constexpr std::size_t kParts = 6;
+constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frame1_ms", "frame2_ms", "helper_ms", "to_input_ms"};
 
 enum Figure { kQuillbay = 0, kMorph = 1, kReload = 2 };
 constexpr const char* kFigureNames[] = {"quillbay", "bare-morph", "bare-reload"};

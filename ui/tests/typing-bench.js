@@ -89,9 +89,9 @@ export async function typingBench(ctx) {
     const end = await nextFrame();
     const ms = end - entry.stamp;
     // Where the time went: until the update left, until its `done` came, the
-    // first frame after it, the second.
+    // first frame after it, the second; and until the key's `input`.
     const sent = entry.sent ?? entry.done;
-    const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, entry.helperMs];
+    const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, entry.helperMs, (entry.input ?? sent) - entry.stamp];
     n++;
     key++;
     // The line the key went into, so the benchmark can show where keys land.
@@ -115,6 +115,15 @@ export async function typingBench(ctx) {
       // after the handler runs.
       const at = performance.now();
       open.push({ stamp: Math.min(event.timeStamp, at), id: P.nextId, at });
+    },
+    true,
+  );
+  // When the key's text reached the editor, inside "to sent".
+  window.addEventListener(
+    "input",
+    () => {
+      const entry = open.at(-1);
+      if (entry && entry.input == null) entry.input = performance.now();
     },
     true,
   );
