@@ -100,7 +100,7 @@ async function finish(entry) {
   const first = await nextFrame();
   const end = await nextFrame();
   const sent = entry.sent ?? entry.done;
-  const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, 0, (entry.input ?? sent) - entry.stamp];
+  const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, 0, (entry.input ?? sent) - entry.stamp, sent - entry.stamp];
   key++;
   const line = view.state.doc.lineAt(view.state.selection.main.head).text.trim();
   placeCursor();

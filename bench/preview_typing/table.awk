@@ -10,7 +10,7 @@ $1 == "PAINTING" {
   painted[run()] = sprintf("the program paints %s, the bare window %s", field("program"), field("bare"))
 }
 $1 == "PARTS" {
-  parts[run(), field("figure")] = sprintf("%8s %8s %8s %8s %8s %8s", field("to_sent_ms"), field("to_answer_ms"), field("frame1_ms"), field("frame2_ms"), field("helper_ms"), field("to_input_ms"))
+  parts[run(), field("figure")] = sprintf("%8s %8s %8s %8s %8s %8s %8s", field("to_sent_ms"), field("to_answer_ms"), field("frame1_ms"), field("frame2_ms"), field("helper_ms"), field("to_input_ms"), field("to_listener_ms"))
 }
 $1 == "IDLE" {
   idle[run()] = sprintf("quillbay %s ms, bare %s ms", field("quillbay_frame_ms"), field("bare_frame_ms"))
@@ -32,7 +32,7 @@ END {
     printf "  painting: %s\n", painted[l]
     split("quillbay bare-morph bare-reload", figures, " ")
     for (f = 1; f <= 3; f++) printf "  %-22s %9s %9s %9s %12s\n", figures[f], med[l, figures[f]], p95[l, figures[f]], n[l, figures[f]], lag[l, figures[f]]
-    printf "  medians of the parts (ms):   to sent  answer  1st frame 2nd frame  frame's own work  (to input)\n"
+    printf "  medians of the parts (ms):   to sent  answer  1st frame 2nd frame  frame's own work  (to input, to listener)\n"
     for (f = 1; f <= 3; f++) printf "  %-22s %s\n", figures[f], parts[l, figures[f]]
     printf "  frame interval before typing: %s\n", idle[l]
     q = med[l, "quillbay"]; m = med[l, "bare-morph"]; r = med[l, "bare-reload"]

@@ -69,9 +69,11 @@ constexpr int kReadySeconds = 90;
 
 // A sample's parts: key to the update leaving the editor, to its answer,
 // to the first frame after, the second frame, the frame's own time for the
-// update, and (inside the first) key to the editor's `input` event.
-constexpr std::size_t kParts = 6;
-constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frame1_ms", "frame2_ms", "helper_ms", "to_input_ms"};
+// update, and (inside the first) key to the editor's `input` event and key
+// to the editor's update reaching the page.
+constexpr std::size_t kParts = 7;
+constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frame1_ms", "frame2_ms",
+                                      "helper_ms",  "to_input_ms",  "to_listener_ms"};
 
 enum Figure { kQuillbay = 0, kMorph = 1, kReload = 2 };
 constexpr const char* kFigureNames[] = {"quillbay", "bare-morph", "bare-reload"};

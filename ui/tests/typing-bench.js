@@ -89,9 +89,13 @@ export async function typingBench(ctx) {
     const end = await nextFrame();
     const ms = end - entry.stamp;
     // Where the time went: until the update left, until its `done` came, the
-    // first frame after it, the second; and until the key's `input`.
+    // first frame after it, the second; and until the key's `input` and the
+    // editor's update listener.
     const sent = entry.sent ?? entry.done;
-    const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, entry.helperMs, (entry.input ?? sent) - entry.stamp];
+    const parts = [
+      sent - entry.stamp, entry.done - sent, first - entry.done, end - first, entry.helperMs,
+      (entry.input ?? sent) - entry.stamp, (entry.listener ?? sent) - entry.stamp,
+    ];
     n++;
     key++;
     // The line the key went into, so the benchmark can show where keys land.
@@ -118,6 +122,22 @@ export async function typingBench(ctx) {
     },
     true,
   );
+  // When the editor's update reached the page: the page's update listener
+  // first stores the tab's new state.
+  const tab = S.tabs.find((one) => one.view === view);
+  if (tab) {
+    let state = tab.state;
+    Object.defineProperty(tab, "state", {
+      configurable: true,
+      enumerable: true,
+      get: () => state,
+      set(value) {
+        state = value;
+        const entry = open.at(-1);
+        if (entry && entry.listener == null && entry.input != null) entry.listener = performance.now();
+      },
+    });
+  }
   // When the key's text reached the editor, inside "to sent".
   window.addEventListener(
     "input",
