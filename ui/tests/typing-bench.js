@@ -30,6 +30,20 @@ function places(doc) {
   return out;
 }
 
+// Keeps an object's field as it is and calls `onSet` with every value set.
+function watch(object, name, onSet) {
+  let value = object[name];
+  Object.defineProperty(object, name, {
+    configurable: true,
+    enumerable: true,
+    get: () => value,
+    set(next) {
+      value = next;
+      onSet(next);
+    },
+  });
+}
+
 function rect(element) {
   const box = element?.getBoundingClientRect();
   return box ? { x: box.x, y: box.y, w: box.width, h: box.height } : null;
@@ -73,15 +87,8 @@ export async function typingBench(ctx) {
   const open = [];
   let n = 0;
   // When the update a key waits for leaves: the panel sets `out` as it sends.
-  let out = P.out;
-  Object.defineProperty(P, "out", {
-    configurable: true,
-    enumerable: true,
-    get: () => out,
-    set(value) {
-      out = value;
-      if (typeof value === "number" && open.length > 0 && value >= open[0].id && open[0].sent == null) open[0].sent = performance.now();
-    },
+  watch(P, "out", (value) => {
+    if (typeof value === "number" && open.length > 0 && value >= open[0].id && open[0].sent == null) open[0].sent = performance.now();
   });
 
   async function finish(entry) {
@@ -126,16 +133,9 @@ export async function typingBench(ctx) {
   // first stores the tab's new state.
   const tab = S.tabs.find((one) => one.view === view);
   if (tab) {
-    let state = tab.state;
-    Object.defineProperty(tab, "state", {
-      configurable: true,
-      enumerable: true,
-      get: () => state,
-      set(value) {
-        state = value;
-        const entry = open.at(-1);
-        if (entry && entry.listener == null && entry.input != null) entry.listener = performance.now();
-      },
+    watch(tab, "state", () => {
+      const entry = open.at(-1);
+      if (entry && entry.listener == null && entry.input != null) entry.listener = performance.now();
     });
   }
   // When the key's text reached the editor, inside "to sent".
