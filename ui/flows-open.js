@@ -100,17 +100,23 @@ async function openList(paths, refused = false, { big = false, fromFolder = fals
     if (wanted) target = tab;
   });
 
+  // The stamps are asked before the switch fires its calls nobody waits for
+  // (roots, buffers, prefs, menu), so the one call awaited here does not
+  // queue behind them.
+  const stamps = [];
+  for (const [project, { fresh, loneBefore }] of touched) {
+    refreshLone(project);
+    if (projectAlive(project) && (fresh || loneBefore || project.lone)) stamps.push(restamp(project));
+  }
   if (target) {
-    hooks.layout();
+    // Showing the side lays the window out; a second layout here would
+    // measure every editor view once more for nothing.
     hooks.showRight("page");
     switchTo(target.path);
     renderStrip();
     writeSession();
   }
-  for (const [project, { fresh, loneBefore }] of touched) {
-    refreshLone(project);
-    if (projectAlive(project) && (fresh || loneBefore || project.lone)) await restamp(project);
-  }
+  await Promise.all(stamps);
 }
 
 export const __openList = (paths) => openList(paths);

@@ -19,6 +19,9 @@ export const SLOW_PAGE_MS = 10;
 export const LETTER_FIRST_MS = 4;
 const BIG_WAIT_MS = 200;
 const SAVE_AHEAD_MS = 30;
+// A page's weight is the quickest of its last few updates: a busy machine
+// slows some updates of a light page, but a heavy page is slow every time.
+const WEIGHT_SAMPLES = 3;
 const HOLD_MS = 3000;
 const PROBE_MS = 2000;
 const TRACE_LINES = 30;
@@ -48,6 +51,7 @@ export const state = {
   sentCss: new Set(),
   lastLinks: [],
   lastMs: 0,
+  recentMs: [],
   showing: null,
   navSeq: 0,
   place: null,
@@ -278,6 +282,7 @@ export async function load() {
   P.shownDoc = null;
   P.loadDoc = null;
   P.pv = -1;
+  P.recentMs = [];
   link.onPageGone();
   note(`load ${id} ${P.showing}`);
   if (project.folder) await invoke("add_root", { folder: project.folder }).catch(nothing);
@@ -402,9 +407,15 @@ export function pump() {
   send(message, "html", tabShown(pageTab) ? docOf(pageTab) : null);
 }
 
+// How long the shown page takes to update: the quickest of its last
+// updates since it loaded.
+export function pageMs() {
+  return P.recentMs.length > 0 ? Math.min(...P.recentMs) : 0;
+}
+
 // Once a page takes a while to update, the typed letter is painted first.
 function pumpAfterKey() {
-  if (P.lastMs <= LETTER_FIRST_MS) {
+  if (pageMs() <= LETTER_FIRST_MS) {
     pump();
     return;
   }
@@ -464,7 +475,7 @@ function updateHold(tab, keyPressed) {
 export function onKey(tab) {
   if (!tab || !(isPage(tab) || isStyle(tab))) return;
   updateHold(tab, true);
-  if (P.lastMs > SLOW_PAGE_MS) {
+  if (pageMs() > SLOW_PAGE_MS) {
     P.bigWait = true;
     clearTimeout(bigTimer);
     bigTimer = setTimeout(() => {
@@ -558,6 +569,7 @@ function onDone(message) {
   clearWatchdog();
   P.lastMs = Number(message.ms) || 0;
   roundMs = performance.now() - sentAt;
+  P.recentMs = [...P.recentMs.slice(1 - WEIGHT_SAMPLES), P.lastMs];
   applyInfo(message);
   pump();
   goPlace();

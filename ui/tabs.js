@@ -273,8 +273,6 @@ export function switchTo(path) {
   S.ed.show(tab);
   pageHooks.updateInside();
   mark();
-  focusEditor();
-  mark();
   lastStatus = null;
   renderStrip();
   updateStatus();
@@ -284,6 +282,11 @@ export function switchTo(path) {
   mark();
   if (S.rightView === "help") pageHooks.refreshCanAdd();
   syncMenu();
+  mark();
+  // Focus needs the page's style and layout: taken last, the window lays
+  // itself out once for the new tab instead of once here and again after
+  // the strip, status and side have changed.
+  focusEditor();
   mark();
   if (timing) S.steps.push(marks.slice(1).map((at, i) => at - marks[i]));
 }

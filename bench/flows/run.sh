@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Page-side timing of the project flows in the real window: a saved 3-file
 # project opened to its tab shown (40 rounds) against read_files of its
-# paths, and Save of a changed 4 MB page to "Saved!" against write_files of
+# paths, and against the fair floor (read_files, a bare editor view of the
+# page with its layout forced, one folder_stamp), and Save of a changed 4 MB page to "Saved!" against write_files of
 # the same text. Prints the medians and their ratios.
 #
 #   bench/flows/run.sh        (QUILLBAY_BUILD=build by default)

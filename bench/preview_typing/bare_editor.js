@@ -6,7 +6,8 @@
 //   reload  every document change POSTs the text to the program's scheme and
 //           sets the frame's address with a new ?v=; the frame's script
 //           answers `load` on its load event.
-// A sample runs from the keydown's time stamp to the second animation frame
+// A sample runs from the keydown (the earlier of its time stamp and the
+// handler's clock) to the second animation frame
 // after the answer to the first update sent after that key; it goes to the
 // program through the `bench` message handler.
 import { EditorView, basicSetup } from "codemirror";
@@ -60,12 +61,24 @@ function placeCursor() {
   view.focus();
 }
 
+// When the key's text reached the editor, inside "to sent".
+window.addEventListener(
+  "input",
+  () => {
+    if (open && open.input == null) open.input = performance.now();
+  },
+  true,
+);
+
 window.addEventListener(
   "keydown",
   (event) => {
     if (!event.isTrusted) return;
-    // The update this key causes is the next one sent, in either mode.
-    open = { stamp: event.timeStamp, at: performance.now(), first: mode === "morph" ? sent + 1 : version + 1, mode };
+    // The update this key causes is the next one sent, in either mode. The
+    // sample starts at the earlier of the key's time stamp and now: the
+    // stamp can come after the handler runs.
+    const at = performance.now();
+    open = { stamp: Math.min(event.timeStamp, at), at, first: mode === "morph" ? sent + 1 : version + 1, mode };
   },
   true,
 );
@@ -87,7 +100,7 @@ async function finish(entry) {
   const first = await nextFrame();
   const end = await nextFrame();
   const sent = entry.sent ?? entry.done;
-  const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, 0];
+  const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, 0, (entry.input ?? sent) - entry.stamp, sent - entry.stamp];
   key++;
   const line = view.state.doc.lineAt(view.state.selection.main.head).text.trim();
   placeCursor();

@@ -9,6 +9,8 @@
 #
 #   bench/preview_typing/run.sh [SAMPLES] [BLOCK] [WARMUP]   (120 20 10; QUILLBAY_BUILD=build)
 #   LINES="200" bench/preview_typing/run.sh                  (page sizes to run)
+#   PAINTINGS="same other" bench/preview_typing/run.sh       (also the bare window
+#                                 painting the other way than the program does)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${QUILLBAY_BUILD:-build}
@@ -31,11 +33,13 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
 
 results="$root/results"
 : >"$results"
-for lines in ${LINES:-200 5000}; do
-  echo "== the ${lines}-line page" >&2
-  timeout --kill-after=10 1800 "$bench" --quillbay "$build/quillbay" --work "$root/run-$lines" --lines "$lines" \
-    --samples "$samples" --block "$block" --warmup "$warmup" | tee -a "$results" >&2 ||
-    echo "typing bench: the ${lines}-line run ended badly" >&2
+for painting in ${PAINTINGS:-same}; do
+  for lines in ${LINES:-200 5000}; do
+    echo "== the ${lines}-line page, the bare window painting the ${painting} way" >&2
+    timeout --kill-after=10 1800 "$bench" --quillbay "$build/quillbay" --work "$root/run-$painting-$lines" \
+      --lines "$lines" --samples "$samples" --block "$block" --warmup "$warmup" --painting "$painting" |
+      tee -a "$results" >&2 || echo "typing bench: the ${lines}-line run (${painting}) ended badly" >&2
+  done
 done
 
 table=$(awk -f bench/preview_typing/table.awk "$results")

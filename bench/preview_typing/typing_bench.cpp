@@ -16,9 +16,12 @@
 // Prints one line per figure (median, p95, samples) and the panel's counts
 // while typing (full loads, "req" lines of the preview trace, lost loads).
 //
+// The bare window paints the way the program does (bench/bare_painting.h);
+// `--painting other` makes it paint the other way, for the figure beside.
+//
 //   preview-typing-bench --quillbay build/quillbay --work DIR [--lines 200]
-//       [--samples 120] [--block 20] [--warmup 10]
-//   (TYPING_BENCH_VERBOSE=1 prints every sample and the line its key went into)
+//       [--samples 120] [--block 20] [--warmup 10] [--painting same|other]
+//   (TYPING_BENCH_VERBOSE=1 prints every sample, its parts and the line its key went into)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -41,11 +44,13 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../bare_painting.h"
 #include "page_text.h"
 #include "x_window.h"
 
@@ -64,10 +69,12 @@ constexpr int kSwitchSettleMs = 400;
 constexpr int kReadySeconds = 90;
 
 // A sample's parts: key to the update leaving the editor, to its answer,
-// to the first frame after, the second frame, and the frame's own time for
-// the update.
-constexpr std::size_t kParts = 5;
-constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frame1_ms", "frame2_ms", "helper_ms"};
+// to the first frame after, the second frame, the frame's own time for the
+// update, and (inside the first) key to the editor's `input` event and key
+// to the editor's update reaching the page.
+constexpr std::size_t kParts = 7;
+constexpr const char* kPartNames[] = {"to_sent_ms", "to_answer_ms", "frame1_ms", "frame2_ms",
+                                      "helper_ms",  "to_input_ms",  "to_listener_ms"};
 
 enum Figure { kQuillbay = 0, kMorph = 1, kReload = 2 };
 constexpr const char* kFigureNames[] = {"quillbay", "bare-morph", "bare-reload"};
@@ -90,6 +97,7 @@ struct Bench {
   int samples = 120;
   int block = 20;
   int warmup = 10;
+  bool other_painting = false;
   std::string bundle_path = PREVIEW_TYPING_BUNDLE;
   std::string morphdom_path = QUILLBAY_SOURCE_DIR "/node_modules/morphdom/dist/morphdom-umd.min.js";
 
@@ -100,6 +108,12 @@ struct Bench {
   std::string bundle;
   std::string helper;
   std::string parent_page;
+
+  // Painting: the program's own choice and the bare window's; the program
+  // starts from the environment the benchmark was given.
+  bool program_processor = false;
+  bool bare_processor = false;
+  std::optional<std::string> given_painting;
 
   // Quillbay.
   pid_t child = -1;
@@ -342,7 +356,9 @@ void sample(Bench& bench, Figure figure, const Json& message) {
   if (bench.waiting != figure) return;
   const double ms = message.value("ms", 0.0);
   const std::string line = message.value("line", "");
-  if (bench.verbose) std::fprintf(stderr, "%s %.1f ms: %s\n", kFigureNames[figure], ms, line.c_str());
+  if (bench.verbose)
+    std::fprintf(stderr, "%s %.1f ms (parts %s): %s\n", kFigureNames[figure], ms,
+                 message.value("parts", Json::array()).dump().c_str(), line.c_str());
   bench.waiting = -1;
   if (bench.guard) g_source_remove(bench.guard);
   bench.guard = 0;
@@ -434,6 +450,10 @@ bool start_quillbay(Bench& bench) {
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
     ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    if (bench.given_painting)
+      ::setenv(bare::kProcessorPaintingVar, bench.given_painting->c_str(), 1);
+    else
+      ::unsetenv(bare::kProcessorPaintingVar);
     ::execl(bench.quillbay.c_str(), bench.quillbay.c_str(), "--self-test=bench-typing", site.c_str(),
             static_cast<char*>(nullptr));
     ::_exit(127);
@@ -541,19 +561,25 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+const char* painting_name(bool processor) { return processor ? "processor" : "gl"; }
+
 void print_results(Bench& bench) {
+  // Every line names its run: the page size and how the bare window painted.
+  const std::string run = "lines=" + std::to_string(bench.lines) + " painting=" + painting_name(bench.bare_processor);
+  std::printf("PAINTING %s program=%s bare=%s\n", run.c_str(), painting_name(bench.program_processor),
+              painting_name(bench.bare_processor));
   for (int f = 0; f < 3; ++f) {
-    std::printf("RESULT lines=%d figure=%s median_ms=%.1f p95_ms=%.1f samples=%zu key_lag_median_ms=%.1f\n",
-                bench.lines, kFigureNames[f], median(bench.times[f]), percentile(bench.times[f], 0.95),
+    std::printf("RESULT %s figure=%s median_ms=%.1f p95_ms=%.1f samples=%zu key_lag_median_ms=%.1f\n",
+                run.c_str(), kFigureNames[f], median(bench.times[f]), percentile(bench.times[f], 0.95),
                 bench.times[f].size(), median(bench.lags[f]));
-    std::printf("PARTS lines=%d figure=%s", bench.lines, kFigureNames[f]);
+    std::printf("PARTS %s figure=%s", run.c_str(), kFigureNames[f]);
     for (std::size_t i = 0; i < kParts; ++i) std::printf(" %s=%.1f", kPartNames[i], median(bench.parts[f][i]));
     std::printf("\n");
   }
   const Json& step = bench.last_step;
-  std::printf("RESULT lines=%d figure=quillbay-panel loads=%d reqs=%d lost_loads=%d last_update_ms=%.1f\n", bench.lines,
+  std::printf("RESULT %s figure=quillbay-panel loads=%d reqs=%d lost_loads=%d last_update_ms=%.1f\n", run.c_str(),
               step.value("loads", -1), step.value("reqs", -1), step.value("lostLoads", -1), step.value("lastMs", 0.0));
-  std::printf("IDLE lines=%d quillbay_frame_ms=%.1f bare_frame_ms=%.1f\n", bench.lines,
+  std::printf("IDLE %s quillbay_frame_ms=%.1f bare_frame_ms=%.1f\n", run.c_str(),
               bench.ready.value("idleFrameMs", 0.0), bench.bare_idle_frame);
   std::fflush(stdout);
 }
@@ -569,6 +595,7 @@ bool parse_args(Bench& bench, int argc, char** argv) {
     else if (name == "--block") bench.block = std::atoi(value.c_str());
     else if (name == "--warmup") bench.warmup = std::atoi(value.c_str());
     else if (name == "--bundle") bench.bundle_path = value;
+    else if (name == "--painting" && (value == "same" || value == "other")) bench.other_painting = value == "other";
     else return false;
   }
   return !bench.quillbay.empty() && !bench.work.empty() && bench.lines >= 50 && bench.block > 0 &&
@@ -582,9 +609,13 @@ int main(int argc, char** argv) {
   if (!parse_args(bench, argc, argv)) {
     std::fprintf(stderr,
                  "usage: preview-typing-bench --quillbay PROGRAM --work DIR [--lines 200] [--samples 120] "
-                 "[--block 20] [--warmup 10] [--bundle FILE]\n");
+                 "[--block 20] [--warmup 10] [--painting same|other] [--bundle FILE]\n");
     return 2;
   }
+  // Before GTK starts a thread: the choice is an environment variable.
+  if (const char* given = std::getenv(bare::kProcessorPaintingVar)) bench.given_painting = given;
+  bench.program_processor = bare::program_paints_on_processor();
+  bench.bare_processor = bare::choose_bare_painting(bench.other_painting);
   gtk_init(&argc, &argv);
   bench.display = XOpenDisplay(nullptr);
   int event_base, error_base, major, minor;

@@ -146,3 +146,46 @@ test("a slow page's update waits while an auto-save is due before it would end",
   fromPage({ t: "done", id: posted[0].id, ms: 1, pv: 4, links: [] });
   preview.reset();
 });
+
+test("a page is judged heavy only when its last three updates were all slow", async () => {
+  const page = tab("/w/index.html", "html", "<p>a</p>");
+  S.tabs = [page];
+  S.projects = new Map([["p1", { id: "p1", folder: null, pageTab: page.path, stamp: 0 }]]);
+  S.activePath = page.path;
+  const P = preview.state;
+  const until = async (fn) => {
+    while (!fn()) await settle();
+  };
+  // The times of the updates since the page loaded, then whether the next
+  // key waits for a pause in typing.
+  const cases = [
+    [[], false],
+    [[2, 30], false],
+    [[2, 30, 30], false],
+    [[30, 30, 2], false],
+    [[30], true],
+    [[30, 12, 40], true],
+    [[2, 30, 30, 30], true],
+  ];
+  let letters = "";
+  preview.onTabSwitch(null, page);
+  for (const [times, waits] of cases) {
+    await until(() => !P.bigWait);
+    await preview.load();
+    fromPage({ t: "ready", v: P.loadId, pv: 1, links: [] });
+    for (const ms of times) {
+      posted.length = 0;
+      edit(page, `<p>${(letters += "a")}</p>`);
+      await until(() => posted.some((m) => m.t === "html"));
+      fromPage({ t: "done", id: P.out, ms, pv: 2, links: [] });
+    }
+    posted.length = 0;
+    edit(page, `<p>${(letters += "b")}</p>`);
+    assert.equal(P.bigWait, waits, `after updates of ${times.join(", ")} ms`);
+    if (!waits) await until(() => posted.some((m) => m.t === "html"));
+    else assert.deepEqual(posted, [], "a heavy page sent at once");
+    await until(() => !P.bigWait && P.out != null);
+    fromPage({ t: "done", id: P.out, ms: 1, pv: 3, links: [] });
+  }
+  preview.reset();
+});

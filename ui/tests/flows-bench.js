@@ -1,10 +1,13 @@
 // The timing run behind bench/flows/run.sh: opening a saved 3-file project
-// against reading its files, and saving a changed 4 MB page against writing
-// its text, both in one run of the real window. Rows only; it never fails.
+// against reading its files, and against that, a bare editor view with its
+// layout forced and one folder stamp (the fair floor); and saving a changed
+// 4 MB page against writing its text, all in one run of the real window.
+// Rows only; it never fails.
 import { S, activeTab, writeStyle } from "../state.js";
 
 const OPEN_ROUNDS = 40;
 const SAVE_ROUNDS = 10;
+const SETTLE_MS = 60000;
 
 function median(times) {
   const sorted = [...times].sort((a, b) => a - b);
@@ -26,6 +29,22 @@ export async function flowsBench(h, results) {
 
   const open = [];
   const read = [];
+  const floor = [];
+  // The rest of the fair floor of an open: one bare editor view of the page's
+  // text in this window with its layout forced, and one folder_stamp.
+  const bareOpen = async (text, folder) => {
+    const start = performance.now();
+    const box = document.createElement("div");
+    box.style.cssText = "position:fixed;left:0;top:0;width:600px;height:400px;";
+    document.body.append(box);
+    const view = new h.E.EditorView({ doc: text, parent: box });
+    view.contentDOM.getBoundingClientRect();
+    await invoke("folder_stamp", { folder });
+    const ms = performance.now() - start;
+    view.destroy();
+    box.remove();
+    return ms;
+  };
   for (let i = 0; i < OPEN_ROUNDS; i++) {
     flows.__closeAllNow();
     await wait(0);
@@ -34,22 +53,30 @@ export async function flowsBench(h, results) {
     await until(() => activeTab()?.path === saved.paths[0] && S.ed.view === activeTab().view, "the tab to show");
     open.push(performance.now() - start);
     start = performance.now();
-    await invoke("read_files", { paths: saved.paths });
+    const files = await invoke("read_files", { paths: saved.paths });
     read.push(performance.now() - start);
+    floor.push(read.at(-1) + (await bareOpen(files[0].text, saved.folder)));
   }
   results.push(row("bench open a saved 3-file project vs read_files", open, read));
+  results.push(row("bench open a saved 3-file project vs read_files, a bare view and folder_stamp", open, floor));
   flows.__closeAllNow();
 
   const big = await disk([["big.html", page("Big")]]);
   await flows.__openList(big.paths);
   const tab = activeTab();
   const label = () => document.querySelector("#btn-save .label")?.textContent;
+  const P = h.P;
+  const pageTookIt = () => !P || (P.out == null && !P.pendingHtml && !P.bigWait);
+  const pageText = () => (P ? `update out ${P.out}, page text waiting ${P.pendingHtml}, heavy-page wait ${P.bigWait}` : "no panel");
   const save = [];
   const write = [];
   for (let i = 0; i < SAVE_ROUNDS; i++) {
     const text = `<p>${String(i % 10).repeat(4 * 1024 * 1024)}</p>\n`;
     S.ed.view.dispatch({ changes: { from: 0, to: S.ed.view.state.doc.length, insert: text } });
-    await until(() => label() !== "Saved!", "the Saved! label to go", 3000);
+    // The page takes the 4 MB change first: its morph holds the window's
+    // thread for seconds (and the label's timer with it), and a save timed
+    // while it runs would time the morph.
+    await until(() => label() !== "Saved!" && pageTookIt(), () => `the Saved! label to go and the page to take the change (label ${label()}, ${pageText()})`, SETTLE_MS);
     let start = performance.now();
     await flows.saveFlow();
     await until(() => label() === "Saved!", "Saved!");

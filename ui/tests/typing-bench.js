@@ -1,10 +1,11 @@
 // The page side of bench/preview_typing in the real window: the program
 // presses the keys from outside (the X test extension); this run only puts
-// the cursor after "Line k: " and times each key, from the keydown's own
-// time stamp to the second animation frame after the `done` of the first
-// update sent after it. After every sample it writes one line into the log
-// folder, which the benchmark waits for before the next key. It never ends
-// by itself: the benchmark stops the program.
+// the cursor after "Line k: " and times each key, from the keydown (the
+// earlier of its own time stamp and the handler's clock) to the second
+// animation frame after the `done` of the first update sent after it. After
+// every sample it writes one line into the log folder, which the benchmark
+// waits for before the next key. It never ends by itself: the benchmark
+// stops the program.
 import { invoke } from "../api.js";
 import { S } from "../state.js";
 
@@ -27,6 +28,20 @@ function places(doc) {
     if (at >= 0) out.push(needle);
   }
   return out;
+}
+
+// Keeps an object's field as it is and calls `onSet` with every value set.
+function watch(object, name, onSet) {
+  let value = object[name];
+  Object.defineProperty(object, name, {
+    configurable: true,
+    enumerable: true,
+    get: () => value,
+    set(next) {
+      value = next;
+      onSet(next);
+    },
+  });
 }
 
 function rect(element) {
@@ -72,15 +87,8 @@ export async function typingBench(ctx) {
   const open = [];
   let n = 0;
   // When the update a key waits for leaves: the panel sets `out` as it sends.
-  let out = P.out;
-  Object.defineProperty(P, "out", {
-    configurable: true,
-    enumerable: true,
-    get: () => out,
-    set(value) {
-      out = value;
-      if (typeof value === "number" && open.length > 0 && value >= open[0].id && open[0].sent == null) open[0].sent = performance.now();
-    },
+  watch(P, "out", (value) => {
+    if (typeof value === "number" && open.length > 0 && value >= open[0].id && open[0].sent == null) open[0].sent = performance.now();
   });
 
   async function finish(entry) {
@@ -88,9 +96,13 @@ export async function typingBench(ctx) {
     const end = await nextFrame();
     const ms = end - entry.stamp;
     // Where the time went: until the update left, until its `done` came, the
-    // first frame after it, the second.
+    // first frame after it, the second; and until the key's `input` and the
+    // editor's update listener.
     const sent = entry.sent ?? entry.done;
-    const parts = [sent - entry.stamp, entry.done - sent, first - entry.done, end - first, entry.helperMs];
+    const parts = [
+      sent - entry.stamp, entry.done - sent, first - entry.done, end - first, entry.helperMs,
+      (entry.input ?? sent) - entry.stamp, (entry.listener ?? sent) - entry.stamp,
+    ];
     n++;
     key++;
     // The line the key went into, so the benchmark can show where keys land.
@@ -110,7 +122,28 @@ export async function typingBench(ctx) {
     "keydown",
     (event) => {
       if (!event.isTrusted) return;
-      open.push({ stamp: event.timeStamp, id: P.nextId, at: performance.now() });
+      // The earlier of the key's time stamp and now: the stamp can come
+      // after the handler runs.
+      const at = performance.now();
+      open.push({ stamp: Math.min(event.timeStamp, at), id: P.nextId, at });
+    },
+    true,
+  );
+  // When the editor's update reached the page: the page's update listener
+  // first stores the tab's new state.
+  const tab = S.tabs.find((one) => one.view === view);
+  if (tab) {
+    watch(tab, "state", () => {
+      const entry = open.at(-1);
+      if (entry && entry.listener == null && entry.input != null) entry.listener = performance.now();
+    });
+  }
+  // When the key's text reached the editor, inside "to sent".
+  window.addEventListener(
+    "input",
+    () => {
+      const entry = open.at(-1);
+      if (entry && entry.input == null) entry.input = performance.now();
     },
     true,
   );

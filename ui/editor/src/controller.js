@@ -100,8 +100,12 @@ const theme = EditorView.theme({
   '&.cm-focused .cm-nonmatchingBracket': { backgroundColor: 'transparent', color: 'inherit' },
 });
 
+// The same two objects every time: a fresh one per key would count as new
+// attributes and make the view compare and write them again.
+const SELECTED = { class: 'has-selection' };
+const UNSELECTED = {};
 const hasSelection = EditorView.editorAttributes.compute(['selection'], (state) =>
-  state.selection.ranges.some((r) => !r.empty) ? { class: 'has-selection' } : {});
+  state.selection.ranges.some((r) => !r.empty) ? SELECTED : UNSELECTED);
 
 // Ahead of the default keymap, whose Escape would only drop a selection
 // (a found match is one) and leave the bar open.

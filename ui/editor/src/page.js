@@ -289,7 +289,9 @@ const litPlugin = ViewPlugin.fromClass(class {
   update(u) {
     const changed = u.state.field(litField, false) !== u.startState.field(litField, false);
     if (changed || u.viewportChanged || u.docChanged) this.decorations = buildLit(u.view);
-    this.measure();
+    // With no lit element and no chip there is nothing to place: a key
+    // then asks for no measure of its own.
+    if (this.chip || u.state.field(litField, false)) this.measure();
   }
   measure() {
     this.view.requestMeasure({
