@@ -1,7 +1,8 @@
 // The yardstick of the start-up benchmark: a bare WebKitGTK window that
 // loads one small page from memory and shows itself once the page is in.
 // It paints the way the program does: on the processor where the machine
-// has no GPU render node (painting.h, the program's own rule). With
+// has no GPU render node (bench/bare_painting.h, the program's rule in the
+// benchmarks' own code). With
 // --gl-painting it keeps the engine's GL painting whatever the machine, and
 // with --no-acceleration it draws without hardware acceleration: yardsticks
 // that show what each setting alone is worth.
@@ -10,7 +11,7 @@
 
 #include <string_view>
 
-#include "painting.h"
+#include "../bare_painting.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ constexpr const char* kPage =
 int main(int argc, char** argv) {
   const std::string_view flag = argc > 1 ? argv[1] : "";
   // First, before any thread exists: the choice sets an environment variable.
-  if (flag != "--gl-painting") qb::choose_painting();
+  if (flag == "--gl-painting")
+    ::unsetenv(bare::kProcessorPaintingVar);
+  else
+    bare::choose_bare_painting(false);
   gtk_init(&argc, &argv);
   const bool accelerated = flag != "--no-acceleration";
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

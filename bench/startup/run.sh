@@ -9,7 +9,7 @@
 # the editor loaded, beside the bare window's.
 #
 # The bare window makes the program's own painting choice (processor
-# painting where there is no GPU render node, app/src/main/painting.cpp), so
+# painting where there is no GPU render node, bench/bare_painting.h), so
 # the two paint alike.
 #
 #   bench/startup/run.sh [PAIRS]        (15 by default; QUILLBAY_BUILD=build)
