@@ -5,6 +5,7 @@ import { S } from "./state.js";
 import { cancelDialog, isDialogOpen } from "./dialogs.js";
 import { createRunner, filterOf, freshFolders, makeReport, runGuarded, until, wait } from "./tests/runner.js";
 import { makeHelpers } from "./tests/helpers.js";
+import { throwTestFault } from "./test-start.js";
 import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
@@ -98,6 +99,7 @@ export async function run(ctx) {
 
   await runGuarded(
     async () => {
+      throwTestFault(S.flags, "start");
       await ctx.whenEditor();
       ctx.flows?.__closeAllNow();
       parent = await invoke("test_temp_folder", { name: "selftest" });

@@ -37,3 +37,10 @@ export function startFailureReport(kind, error, { ua = "", errors = [], speedSta
 export function startFailureFile(kind) {
   return START_FAILURES[kind].file;
 }
+
+// `--test-fault=WHERE` (passed on by the host in test runs only) makes the
+// page throw at WHERE, so the window checks see that a run broken there
+// still ends with its report and the quit.
+export function throwTestFault(flags, where) {
+  if (flags?.testFault === where) throw new Error(`a test fault at ${where}`);
+}

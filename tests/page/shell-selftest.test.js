@@ -1,5 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { fakeTimer, tick } from "./fake-timer.js";
 import {
   createRunner, eq, assert as check, filterOf, makeReport, makeSettle, until, MIN_TESTS, RunStopped, TEST_LIMIT_MS, runGuarded,
   freshFolders, modKeyFor, keyInit, placeAfter, pickButton, forwarding, nthSorted, round1, round2,
@@ -154,30 +155,6 @@ test("the report counts every row and keeps its key order", () => {
   assert.equal(none.filter, "zzz");
   assert.deepEqual(none.hostTrace, ["l"]);
 });
-
-// A timer the test moves by hand.
-function fakeTimer() {
-  const waiting = new Map();
-  let next = 1;
-  return {
-    set: (fn, ms) => {
-      waiting.set(next, { fn, ms });
-      return next++;
-    },
-    clear: (id) => waiting.delete(id),
-    fire() {
-      for (const [id, { fn }] of [...waiting]) {
-        waiting.delete(id);
-        fn();
-      }
-    },
-    get size() {
-      return waiting.size;
-    },
-  };
-}
-
-const tick = () => new Promise((resolve) => setImmediate(resolve));
 
 test("a test past its time limit fails, and the run stops with the rows so far", async () => {
   const timer = fakeTimer();

@@ -100,10 +100,13 @@ export function makeSettle(preview, { nothingToShow = () => false, now } = {}) {
 // rows it has.
 export class RunStopped extends Error {}
 
-const LATE = Symbol("late");
-const realTimer = { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
+// What `withinLimit` answers for a body still running at its limit.
+export const LATE = Symbol("late");
+export const realTimer = { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
 
-function withinLimit(fn, limitMs, timer) {
+export const lateText = (limitMs) => `did not finish within ${Math.round(limitMs / 1000)} s`;
+
+export function withinLimit(fn, limitMs, timer = realTimer) {
   let id;
   const late = new Promise((resolve) => {
     id = timer.set(() => resolve(LATE), limitMs);
@@ -127,7 +130,7 @@ export function createRunner({
     try {
       const value = await withinLimit(fn, limitMs, timer);
       if (value === LATE) {
-        results.push({ name, ok: false, error: `did not finish within ${Math.round(limitMs / 1000)} s` });
+        results.push({ name, ok: false, error: lateText(limitMs) });
         throw new RunStopped(name);
       }
       const row = { name, ok: true, ms: Math.round(now() - start) };
