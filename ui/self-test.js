@@ -94,7 +94,8 @@ export async function run(ctx) {
   }
 
   const runState = { lastCopied: null, helpIndex: null };
-  const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
+  const measuring = Object.hasOwn(MEASURES, filter ?? "");
+  const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx), measuring });
   let parent = null;
 
   await runGuarded(
@@ -119,7 +120,7 @@ export async function run(ctx) {
 
       await coreTests(h);
       for (const module of MODULES) await runModule(module, h, results, filter);
-      if (Object.hasOwn(MEASURES, filter ?? "")) await MEASURES[filter](h, results);
+      if (measuring) await MEASURES[filter](h, results);
     },
     {
       results,

@@ -21,6 +21,17 @@ test("t keeps the tests whose names hold the filter, case-sensitively", async ()
   assert.deepEqual(results.map((r) => r.name), ["the bridge refuses"]);
 });
 
+test("a measurement run runs no ordinary test, not even one whose name holds its word", async () => {
+  const names = ["a key during a full load is not lost", "a divider drag width is ignored while the side is hidden"];
+  for (const [filter, measuring, wanted] of [["lost", true, []], ["drag", true, []], ["lost", false, [names[0]]]]) {
+    let cleanups = 0;
+    const { results, t } = createRunner({ filter, measuring, cleanUp: async () => { cleanups += 1; } });
+    for (const name of names) await t(name, () => {});
+    assert.deepEqual(results.map((r) => r.name), wanted, `${filter}, measuring ${measuring}`);
+    assert.equal(cleanups, wanted.length, "no clean-up for a skipped test");
+  }
+});
+
 test("t records passes, details, failures and thrown values", async () => {
   let clock = 0;
   const { results, t } = createRunner({ now: () => clock });
