@@ -4,6 +4,7 @@
 import { S, activeTab, isChanged, tabsOf } from "../state.js";
 import { switchTo } from "../tabs.js";
 import { cancelDialog, isDialogOpen, showMessage, showRenameDialog, showSaveDialog } from "../dialogs.js";
+import { STATE_WAIT_MS } from "./runner.js";
 
 const BIG = 4 * 1024 * 1024;
 
@@ -132,7 +133,8 @@ export async function flowsTests(h) {
     click("Save it somewhere new");
     await waitDialog("Save your project");
     setField("#dlg-name", "Rescued");
-    await until(() => h.dialogRoot().querySelector("[data-folder]")?.textContent.endsWith("/ Rescued"), "the folder line to say Rescued");
+    const folderLine = () => h.dialogRoot().querySelector("[data-folder]")?.textContent.endsWith("/ Rescued");
+    await until(folderLine, "the folder line to say Rescued", STATE_WAIT_MS);
     click("Save my project");
     assert(await saving, "the rescue save answered false");
     await dialogGone();

@@ -6,6 +6,7 @@ import { renderStrip, switchTo, syncMenu } from "../tabs.js";
 import { activeTab, kindOrCode, languageIdFor, sameFile } from "../state.js";
 import { SCRIPT_HINT } from "../preview.js";
 import * as link from "../link.js";
+import { STATE_WAIT_MS } from "./runner.js";
 
 const DOCTYPE = "<!doctype html>\n";
 
@@ -125,12 +126,37 @@ export async function previewTests(h) {
 
   const hint = () => $("page-hint").textContent;
 
+  // Every update the panel sends, marked at the moment it sends it (it sets
+  // the kind of its outstanding message), with what still waited then: times
+  // and orders between the program's own steps, not where a poll looked.
+  function markSends() {
+    const marks = [];
+    let kind = P.outKind;
+    Object.defineProperty(P, "outKind", {
+      configurable: true,
+      enumerable: true,
+      get: () => kind,
+      set: (value) => {
+        if (value != null) marks.push({ id: P.out, kind: value, at: performance.now(), htmlWaiting: Boolean(P.pendingHtml) });
+        kind = value;
+      },
+    });
+    return {
+      marks,
+      stop() {
+        delete P.outKind;
+        P.outKind = kind;
+      },
+    };
+  }
+
   function cursorAt(tab, at) {
     tab.view.dispatch({ selection: { anchor: at } });
   }
 
   await t("typing: a burst of keys sends two page updates and no load; an unfinished tag holds 3 s; a style edit goes first", async () => {
     const site = await openSite({ "index.html": pageText('<p id="x">Hello</p>\n<h1>Title</h1>', '<link rel="stylesheet" href="style.css">\n'), "style.css": "p { color: red; }\n" });
+    const sends = markSends();
     try {
       const page = site.tab("index.html");
       const css = site.tab("style.css");
@@ -148,7 +174,7 @@ export async function previewTests(h) {
       // Looked at on every turn of the event loop, not on the usual poll,
       // so a quick page's update is still seen in flight.
       const start = performance.now();
-      while (P.out == null && P.nextId === ids && performance.now() - start < 2000) {
+      while (P.out == null && P.nextId === ids && performance.now() - start < STATE_WAIT_MS) {
         await new Promise((resolve) => setTimeout(resolve, 0));
       }
       assert(P.out != null, "the first update of the burst is in flight");
@@ -162,11 +188,9 @@ export async function previewTests(h) {
       const started = performance.now();
       type(page, "<di", offsetOf(page, "</p>"));
       assert(P.hold, "no hold inside <di");
-      await wait(1000);
-      eq(P.nextId, before, "an update went out inside an unfinished tag");
-      await until(() => P.nextId > before, "the held update", 4500);
-      const held = performance.now() - started;
-      assert(held >= 2900, `the hold let go after ${Math.round(held)} ms`);
+      await until(() => P.nextId > before, "the held update", STATE_WAIT_MS);
+      const held = sends.marks.find((mark) => mark.id >= before).at - started;
+      assert(held >= 2900, `an update went out inside an unfinished tag, ${Math.round(held)} ms after the key`);
       await h.settle();
       const tag = offsetOf(page, "<di");
       erase(page, tag, tag + 3);
@@ -181,14 +205,19 @@ export async function previewTests(h) {
       } finally {
         S.rightView = "page";
       }
+      const sent = sends.marks.length;
+      // A page the pace calls slow (a busy machine) goes out a little later.
       preview.pump();
-      eq(P.outKind, "css", "the kind sent first");
-      assert(P.pendingHtml, "the page text was sent before the style");
+      await until(() => sends.marks.length > sent, "an update after Help", STATE_WAIT_MS);
+      const first = sends.marks[sent];
+      eq(first.kind, "css", "the kind sent first");
+      assert(first.htmlWaiting, "the page text was sent before the style");
       await h.settle();
       eq((await probe("h1", "color")).value, "rgb(0, 0, 255)", "the edited style");
       eq((await probe("h1")).text, "Title!", "the page edit");
       eq(P.loadId, loads, "a load for a style edit");
     } finally {
+      sends.stop();
       site.close();
     }
   });

@@ -6,6 +6,7 @@ import { renderStrip, switchTo } from "../tabs.js";
 import { addTab } from "../flows-model.js";
 import { isDialogOpen, showMessage, cancelDialog } from "../dialogs.js";
 import * as rename from "../rename.js";
+import { STATE_WAIT_MS } from "./runner.js";
 
 function page(title, extra = "") {
   return `<!doctype html>\n<html>\n<head>\n  <title>${title}</title>\n${extra}</head>\n<body>\n  <h1>${title}</h1>\n</body>\n</html>\n`;
@@ -53,7 +54,9 @@ export async function renameTests(h) {
     switchTo(tab.path);
     return { saved, tab };
   };
-  const tipSays = (text) => until(() => tip().textContent === text, () => `the tip to say "${text}", not "${tip().textContent}"`);
+  // Each tip waits for the host's answer about the name.
+  const tipSays = (text) =>
+    until(() => tip().textContent === text, () => `the tip to say "${text}", not "${tip().textContent}"`, STATE_WAIT_MS);
 
   await t("Change Name field: sits after the tab's main part with the stem selected, and its tips follow the typing", async () => {
     const { tab } = await openSite([["story.html", page("Story")], ["b.html", page("B")]], "story.html");
@@ -74,14 +77,16 @@ export async function renameTests(h) {
     eq(input.getAttribute("aria-invalid"), "true", "aria-invalid for a taken name");
     assert(tip().classList.contains("bad"), "a taken name is not marked bad");
     press(input, "Enter");
-    await wait(100);
+    // Typing before the host has answered the Enter would change the name it
+    // commits, so the answer is waited for, not a fixed time.
+    await until(() => !S.renaming?.committing, "Enter on a taken name to be answered", STATE_WAIT_MS);
     assert(rename.fieldOpen() && !isDialogOpen(), "Enter on a taken name closed the field");
 
     type("My Page.html");
     await tipSays("You will get my-page.html.");
     eq(input.getAttribute("aria-invalid"), "false", "aria-invalid for a cleaned name");
     type("a/b.txt");
-    await until(() => tip().textContent.startsWith("A name cannot have"), () => `the problem tip, not "${tip().textContent}"`);
+    await until(() => tip().textContent.startsWith("A name cannot have"), () => `the problem tip, not "${tip().textContent}"`, STATE_WAIT_MS);
     eq(input.getAttribute("aria-invalid"), "true", "aria-invalid for a problem");
 
     press(input, "Escape");
