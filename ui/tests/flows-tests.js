@@ -364,4 +364,18 @@ export async function flowsTests(h) {
     eq(JSON.stringify(S.prefs.session), JSON.stringify({ tabs: [saved.paths[0]], active: saved.paths[0], side: null }), "the stored session");
     eq(tabsOf(S.projects.get(activeTab().projectId)).length, 1, "tabs of the project");
   });
+
+  await t("a session of a.html and b.html with b.html active comes back with b.html active, and typing lands in b.html", async () => {
+    const saved = await disk([["a.html", page("A")], ["b.html", page("B")]]);
+    const [a, b] = saved.paths;
+    eq(await flows.restoreSession({ tabs: [a, b], active: b, side: "shown" }), true, "restoreSession");
+    eq(tabNames(), "a.html b.html", "tabs");
+    eq(activeTab()?.path, b, "the active tab");
+    eq(document.querySelector("#tab-list .tab.active .tab-name")?.textContent, "b.html", "the tab marked active");
+    typeAtEnd("<!-- typed -->\n");
+    const textOf = (path) => S.tabs.find((tab) => tab.path === path).state.doc.toString();
+    assert(textOf(b).endsWith("<!-- typed -->\n"), "the typing is not in b.html");
+    assert(!textOf(a).includes("typed"), "the typing went into a.html");
+    assert(isChanged(S.tabs.find((tab) => tab.path === b)), "b.html does not count as changed");
+  });
 }

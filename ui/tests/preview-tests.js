@@ -7,18 +7,13 @@ import { activeTab, kindOrCode, languageIdFor, sameFile } from "../state.js";
 import { SCRIPT_HINT } from "../preview.js";
 import * as link from "../link.js";
 import { STATE_WAIT_MS } from "./runner.js";
+import { PNG } from "./core-kit.js";
 
 const DOCTYPE = "<!doctype html>\n";
 
 function pageText(body, head = "") {
   return `${DOCTYPE}<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Test</title>\n${head}</head>\n<body>\n${body}\n</body>\n</html>\n`;
 }
-
-// The smallest PNG: one transparent pixel.
-const PNG = [
-  137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 31, 21, 196, 137, 0, 0,
-  0, 13, 73, 68, 65, 84, 120, 156, 99, 248, 15, 0, 1, 1, 1, 0, 24, 221, 141, 176, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130,
-];
 
 export async function previewTests(h) {
   const { t, assert, eq, until, wait, invoke, S, $ } = h;
@@ -303,6 +298,34 @@ export async function previewTests(h) {
       assert($("preview").src.includes("/cat.png?v="), `picture address ${$("preview").src}`);
     } finally {
       seen.stop();
+      site.close();
+    }
+  });
+
+  await t("a saved project's unsaved page reaches a full load: a link followed to it shows the editor's text", async () => {
+    const site = await openSite({
+      "index.html": pageText('<a id="to-about" href="about.html">About</a>', '<link rel="stylesheet" href="style.css">\n'),
+      "about.html": pageText('<p id="about">As saved</p>'),
+      "style.css": "p { color: red; }\n",
+    });
+    const sends = markSends();
+    try {
+      const about = site.tab("about.html");
+      const from = about.state.doc.toString().indexOf("As saved");
+      about.state = about.state.update({ changes: { from, to: from + "As saved".length, insert: "Not saved yet" } }).state;
+      // From a style tab the link loads the page in full, as a new page would.
+      switchTo(site.tab("style.css").path);
+      await h.settle();
+      const loads = P.loadId;
+      const sent = sends.marks.length;
+      eq((await preview.__click("#to-about"))?.found, true, "the link to about.html");
+      await until(() => P.loadId > loads && P.phase === "live" && sameFile(P.showing, about.path), "a full load of about.html", STATE_WAIT_MS);
+      await h.settle();
+      eq((await probe("#about")).text, "Not saved yet", "the text in the frame");
+      eq(sends.marks.slice(sent).filter((mark) => mark.kind === "html").length, 0, "page updates after the load");
+      assert((await h.readDisk(about.path)).includes("As saved"), "the file on disk changed");
+    } finally {
+      sends.stop();
       site.close();
     }
   });

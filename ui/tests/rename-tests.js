@@ -7,6 +7,7 @@ import { addTab } from "../flows-model.js";
 import { isDialogOpen, showMessage, cancelDialog } from "../dialogs.js";
 import * as rename from "../rename.js";
 import { STATE_WAIT_MS } from "./runner.js";
+import { PNG } from "./core-kit.js";
 
 function page(title, extra = "") {
   return `<!doctype html>\n<html>\n<head>\n  <title>${title}</title>\n${extra}</head>\n<body>\n  <h1>${title}</h1>\n</body>\n</html>\n`;
@@ -353,5 +354,38 @@ export async function renameTests(h) {
     await dialogGone();
     eq(activeTab()?.name, "index.html", "Keep the old name changed it");
     eq(activeElement().querySelector(".tab-name")?.textContent, "index.html", "the tab after Keep");
+  });
+
+  // A picture is never a tab, so the file named by src here is the page's
+  // script, with a picture beside it that the page must go on showing.
+  const SRC_PAGE = '<!doctype html>\r\n<html>\r\n<body>\r\n  <img id="pic" src="pic.png">\r\n  <script src="app.js"></script>\r\n</body>\r\n</html>\r\n';
+  const SCRIPT = 'document.title = "ran";\n';
+
+  await t("Change Name of a script named by src rewrites the src, the page still shows its picture, and Undo puts every byte back", async () => {
+    const saved = await disk([["index.html", "x"], ["app.js", "x"], ["pic.png", "x"]]);
+    const [index, script, pic] = saved.paths;
+    const before = [[index, bytesOf(SRC_PAGE)], [script, bytesOf(SCRIPT)], [pic, PNG]];
+    for (const [path, bytes] of before) await invoke("test_write_bytes", { path, bytes });
+    await flows.__openList([index, script]);
+    const showsPicture = (label) =>
+      until(async () => (await h.probe("#pic").catch(() => null))?.natural === 1, `the page to show its picture ${label}`, STATE_WAIT_MS);
+    switchTo(index);
+    await showsPicture("before the change");
+
+    switchTo(script);
+    await commitName("main.js");
+    click("Change the name");
+    await dialogGone();
+    await until(() => S.renameUndo, "the Undo offer", STATE_WAIT_MS);
+    eq(await namesIn(saved.folder), "index.html main.js pic.png", "the folder");
+    eq(await bytesAt(index), JSON.stringify(bytesOf(SRC_PAGE.replace('src="app.js"', 'src="main.js"'))), "index.html on disk");
+    assert(tabNamed("index.html").state.doc.toString().includes('src="main.js"'), "the open page was not edited");
+    switchTo(index);
+    await showsPicture("after the change");
+
+    document.getElementById("rename-undo").click();
+    await toastSays("The old name is back.");
+    eq(await namesIn(saved.folder), "app.js index.html pic.png", "the folder after Undo");
+    for (const [path, bytes] of before) eq(await bytesAt(path), JSON.stringify(bytes), `${path} after Undo`);
   });
 }
