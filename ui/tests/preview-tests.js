@@ -124,9 +124,12 @@ export async function previewTests(h) {
   // Every update the panel sends, marked at the moment it sends it (it sets
   // the kind of its outstanding message), with what still waited then: times
   // and orders between the program's own steps, not where a poll looked.
+  // `afterNext(fn)` runs fn right after the next send, before any answer
+  // from the page can arrive.
   function markSends() {
     const marks = [];
     let kind = P.outKind;
+    let after = null;
     Object.defineProperty(P, "outKind", {
       configurable: true,
       enumerable: true,
@@ -134,10 +137,17 @@ export async function previewTests(h) {
       set: (value) => {
         if (value != null) marks.push({ id: P.out, kind: value, at: performance.now(), htmlWaiting: Boolean(P.pendingHtml) });
         kind = value;
+        if (value != null && after) {
+          queueMicrotask(after);
+          after = null;
+        }
       },
     });
     return {
       marks,
+      afterNext(fn) {
+        after = fn;
+      },
       stop() {
         delete P.outKind;
         P.outKind = kind;
@@ -164,16 +174,16 @@ export async function previewTests(h) {
       const ids = P.nextId;
       // The first key of the burst goes out at once, or after one painted
       // frame on a page the pace calls slow (a loaded machine); the other
-      // four come while it is in flight and make one more update.
+      // four come while it is in flight, however quick the page's answer,
+      // and make one more update.
+      let rest = null;
+      sends.afterNext(() => {
+        rest = { inFlight: P.out != null };
+        for (const letter of "cdef") type(page, letter, at++);
+      });
       type(page, "b", at++);
-      // Looked at on every turn of the event loop, not on the usual poll,
-      // so a quick page's update is still seen in flight.
-      const start = performance.now();
-      while (P.out == null && P.nextId === ids && performance.now() - start < STATE_WAIT_MS) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-      }
-      assert(P.out != null, "the first update of the burst is in flight");
-      for (const letter of "cdef") type(page, letter, at++);
+      await until(() => rest, "the first update of the burst to go out", STATE_WAIT_MS);
+      assert(rest.inFlight, "the first update of the burst is in flight");
       await h.settle();
       eq(P.nextId - ids, 2, "updates sent for five quick keys");
       eq(P.loadId, loads, "a load while typing");
