@@ -9,7 +9,8 @@
 // 202, failed 0, no page error and no skipped row, and a measurement run
 // must hold all its rows with failed 0. Without it the catalogue is counted
 // and shown, and a measurement run's missing rows and failures are shown;
-// its rows that are there must carry their number keys, with no page error.
+// its rows that are there must carry their number keys, with no page error
+// and no row other than its own.
 import { readFileSync, statSync } from "node:fs";
 import { dirname } from "node:path";
 
@@ -71,6 +72,10 @@ function checkMeasure(kind) {
     if (kind === "huge" && name === "perf huge helper apply (lastMs)" && row.p95 !== null) problems.push(`${row.name}: p95 is not null`);
   }
   for (const row of rows) console.log(`  ${row.ok ? "ok" : "FAILED"} ${row.name}${row.ok ? "" : `: ${row.error}`}`);
+  // A measurement run holds its own rows only, never an ordinary test.
+  for (const row of rows) {
+    if (!MEASURE_ROWS[kind].some(([name]) => matches(row, name))) problems.push(`not a ${kind} row: ${row.name}`);
+  }
   if (report.failed !== 0) notYet.push(`${report.failed} failed`);
   for (const line of errors) problems.push(`PAGE ERROR ${line}`);
 }

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# First each test run is started with a page that throws early and must
+# still end within a minute with a fresh report naming the fault.
 # Runs the built-in self-test in the real window under Xvfb, with fresh
 # configuration, state and temporary folders so no user's preferences are
 # touched, and fails unless the run writes a fresh report that holds what
@@ -51,6 +53,42 @@ run_window() {
   fi
 }
 
+# Inside a run's subshell: a seeded prefs.json with no session, which must
+# come out byte for byte as it went in; sets $prefs.
+seed_prefs() {
+  prefs="$XDG_CONFIG_HOME/app.marrowfen.quillbay/prefs.json"
+  mkdir -p "$(dirname "$prefs")"
+  printf '{\n  "textSize": 16,\n  "savePlace": null,\n  "tried": ["css-colors"],\n  "typingHelpers": true,\n  "autosave": false,\n  "session": null,\n  "windowSize": null\n}' >"$prefs"
+  cp "$prefs" "$TMPDIR/prefs.seeded"
+}
+
+# A run whose page throws early still ends within a minute with a fresh
+# report that names the fault: RUN (selftest, smoke or speed) is started with
+# --test-fault=WHERE, a switch the host hands the page in test runs only,
+# which throws in the boot ("boot") or at the start of the run ("start").
+fault_run() {
+  local run=$1 where=$2 switch
+  case $run in
+    selftest) switch=--self-test ;;
+    smoke) switch=--smoke-test ;;
+    speed) switch=--speed-check ;;
+  esac
+  (
+    fresh_folders
+    unset GTK_THEME
+    seed_prefs
+    started=$(date +%s)
+    run_window "$run (a fault at $where)" 60 "$switch" "--test-fault=$where"
+    node tools/check-fault-run.mjs "$run" "$where" "$XDG_STATE_HOME/app.marrowfen.quillbay/logs" "$started"
+  )
+}
+
+for run in selftest smoke speed; do
+  for where in boot start; do
+    fault_run "$run" "$where"
+  done
+done
+
 # One self-test run with fresh folders; THEME is a GTK_THEME value or empty
 # for the desktop's default (light) look; FILTER picks a measurement run.
 # tools/check-selftest.mjs says what the report must hold.
@@ -63,11 +101,7 @@ self_test() {
 
     report="$XDG_STATE_HOME/app.marrowfen.quillbay/logs/selftest-latest.json"
     rm -f "$report"
-    # A seeded prefs.json must come out byte for byte as it went in.
-    prefs="$XDG_CONFIG_HOME/app.marrowfen.quillbay/prefs.json"
-    mkdir -p "$(dirname "$prefs")"
-    printf '{\n  "textSize": 16,\n  "savePlace": null,\n  "tried": ["css-colors"],\n  "typingHelpers": true,\n  "autosave": false,\n  "session": null,\n  "windowSize": null\n}' >"$prefs"
-    cp "$prefs" "$TMPDIR/prefs.seeded"
+    seed_prefs
     started=$(date +%s)
 
     run_window "self-test ($look)" "${QUILLBAY_SELFTEST_TIMEOUT:-900}" "--self-test${filter:+=$filter}"

@@ -4,7 +4,7 @@ import { invoke } from "./api.js";
 // Also marks the root element with the platform, which the style sheet keys on.
 import "./platform.js";
 import { installErrorCollector } from "./errors.js";
-import { startFailureFile, startFailureReport } from "./test-start.js";
+import { startFailureFile, startFailureReport, throwTestFault } from "./test-start.js";
 import { S, activeTab, activeProject, baseName, isPage, kindOrCode, pageTabOf, projectOf } from "./state.js";
 import { installSprite } from "./icons.js";
 import { noteDocChange, renderStrip, setPageHooks, setSideHooks, switchTo, syncMenu } from "./tabs.js";
@@ -315,6 +315,7 @@ async function boot() {
   S.kinds[config.codeKind.id] = config.codeKind;
   S.prefs = prefs;
   S.flags = flags;
+  throwTestFault(flags, "boot");
 
   commands.applyTextSize(prefs.textSize);
 
@@ -381,8 +382,21 @@ async function boot() {
       await reportStartFailure(testRun.kind, error, flags);
       return;
     }
-    module.run(testRun.ctx);
+    Promise.resolve()
+      .then(() => module.run(testRun.ctx))
+      .catch(endFailedTestRun);
   }
+}
+
+// A test run whose boot, or whose run, throws before the run's report is
+// out still writes one that says why and quits, instead of leaving the
+// window up with no report. Outside a test run the failure stays unhandled,
+// so the collector reports it as before.
+async function endFailedTestRun(error) {
+  const testRun = S.flags ? testRunOf(S.flags) : null;
+  if (!testRun) throw error;
+  reportError("promise", error);
+  await reportStartFailure(testRun.kind, error, S.flags);
 }
 
 // Whoever waits for the run's report gets one that says why it did not run,
@@ -398,4 +412,4 @@ async function reportStartFailure(kind, error, flags) {
   invoke("test_quit").catch(() => {});
 }
 
-boot();
+boot().catch(endFailedTestRun);

@@ -5,6 +5,7 @@ import { S } from "./state.js";
 import { cancelDialog, isDialogOpen } from "./dialogs.js";
 import { createRunner, filterOf, freshFolders, makeReport, runGuarded, until, wait } from "./tests/runner.js";
 import { makeHelpers } from "./tests/helpers.js";
+import { throwTestFault } from "./test-start.js";
 import { shellTests } from "./tests/shell-tests.js";
 import { frontendTests } from "./tests/frontend-tests.js";
 import { editorTests } from "./tests/editor-tests.js";
@@ -99,11 +100,13 @@ export async function run(ctx) {
   }
 
   const runState = { lastCopied: null, helpIndex: null };
-  const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx) });
+  const measuring = Object.hasOwn(MEASURES, filter ?? "");
+  const { results, t } = createRunner({ filter, errors, cleanUp: cleanUpWith(ctx), measuring });
   let parent = null;
 
   await runGuarded(
     async () => {
+      throwTestFault(S.flags, "start");
       await ctx.whenEditor();
       ctx.flows?.__closeAllNow();
       parent = await invoke("test_temp_folder", { name: "selftest" });
@@ -124,7 +127,7 @@ export async function run(ctx) {
 
       await coreTests(h);
       for (const module of MODULES) await runModule(module, h, results, filter);
-      if (Object.hasOwn(MEASURES, filter ?? "")) await MEASURES[filter](h, results);
+      if (measuring) await MEASURES[filter](h, results);
     },
     {
       results,

@@ -2,11 +2,14 @@
 // record, the picture names and the report. It touches no page module and
 // no host command of its own (they come in as functions), so it runs in node
 // too.
-import { asText, wait } from "./tests/runner.js";
+import { asText, LATE, lateText, realTimer, TEST_LIMIT_MS, wait, withinLimit } from "./tests/runner.js";
 
 export const MIN_STEPS = 49;
 export const MIN_TEMPLATES = 42;
 export const UNTIL_MS = 6000;
+// A step that has not ended by then fails, and the run goes on from there:
+// the self-test's limit for one row.
+export const STEP_LIMIT_MS = TEST_LIMIT_MS;
 const POLL_MS = 40;
 const SCRIPT_ERROR_CHARS = 300;
 
@@ -70,7 +73,10 @@ export function pictureName(n, label) {
 // The step function and the picture in the middle of a step. `errors` is the
 // page's error list; `snapshot` asks the host for a picture by name and
 // answers whether one was stored; `pause` waits out the page's painting.
-export function createStepper({ errors = [], snapshot = async () => false, pause = async () => {}, now = () => performance.now() } = {}) {
+export function createStepper({
+  errors = [], snapshot = async () => false, pause = async () => {}, now = () => performance.now(),
+  limitMs = STEP_LIMIT_MS, timer = realTimer,
+} = {}) {
   const results = [];
   let pictures = 0;
 
@@ -87,7 +93,10 @@ export function createStepper({ errors = [], snapshot = async () => false, pause
     const errorsBefore = errors.length;
     const start = now();
     try {
-      await body();
+      if ((await withinLimit(body, limitMs, timer)) === LATE) {
+        row.ok = false;
+        row.error = lateText(limitMs);
+      }
     } catch (thrown) {
       row.ok = false;
       row.error = messageOf(thrown);

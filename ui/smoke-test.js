@@ -10,6 +10,7 @@ import {
   nextTopic, present, shown, typeText, visibleLines,
 } from "./smoke-page.js";
 import { seeSteps } from "./smoke-test-see.js";
+import { throwTestFault } from "./test-start.js";
 import { droppedFiles } from "./flows.js";
 import { SIDE_HIDE, SIDE_SHOW } from "./panels.js";
 
@@ -55,6 +56,7 @@ export async function run({ preview }) {
   const snapshot = (name) => invoke("test_snapshot", { name });
   const { results, step, picture } = createStepper({ errors, snapshot, pause });
   const { settled, probe } = makePanelWaits(preview);
+  throwTestFault(S.flags, "start");
   const panel = () => need(preview, "the My page panel");
 
   const folder = await invoke("test_temp_folder", { name: "smoke" }).catch(() => null);

@@ -9,6 +9,7 @@ import { cancelDialog, isDialogOpen, showMessage, showTemplateDialog } from "./d
 import {
   addLaunchRows, dividerX, features, finishReport, frameRow, reportText, scenario, stampName, startReport, stats,
 } from "./speed-core.js";
+import { throwTestFault } from "./test-start.js";
 
 const IDLE_MS = 30000;
 const PACE_MS = 90;
@@ -51,6 +52,7 @@ function templatesOf(samples) {
 }
 
 export async function run(ctx) {
+  throwTestFault(S.flags, "start");
   const report = startReport({ createdAt: new Date(), speedStart: S.flags?.speedStart ?? null, ua: navigator.userAgent, features: {} });
   const sc = scenario(report);
   let saveFolder = null;

@@ -1,7 +1,8 @@
-// The report of a test run that could not start: its module (or one it
-// imports) or the editor failed to load. Whoever waits for the run's report
-// then reads this one, with its one failing row, instead of an old report
-// or none. Kept apart from the runs' own modules so it loads when they do not.
+// The report of a test run that could not start or broke before its own
+// report: its module (or one it imports) or the editor failed to load, or
+// the boot or the run threw. Whoever waits for the run's report then reads
+// this one, with its one failing row, instead of an old report or none.
+// Kept apart from the runs' own modules so it loads when they do not.
 
 export const START_FAILURES = {
   selftest: { file: "selftest-latest.json", row: "the self-test did not start" },
@@ -36,4 +37,11 @@ export function startFailureReport(kind, error, { ua = "", errors = [], speedSta
 
 export function startFailureFile(kind) {
   return START_FAILURES[kind].file;
+}
+
+// `--test-fault=WHERE` (passed on by the host in test runs only) makes the
+// page throw at WHERE, so the window checks see that a run broken there
+// still ends with its report and the quit.
+export function throwTestFault(flags, where) {
+  if (flags?.testFault === where) throw new Error(`a test fault at ${where}`);
 }

@@ -1,5 +1,7 @@
 #include <future>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,30 @@ TEST(Dispatch, LaunchFlagsAnswerInDeclaredOrder) {
   Answer answer = call(app, "get_launch_flags", Json::parse(R"({"ignored": 1})"));
   ASSERT_TRUE(answer.ok);
   EXPECT_EQ(dump_json(answer.value), R"({"speedCheck":false,"speedStart":null,"selfTest":null,"smokeTest":false})");
+}
+
+// The fault switch of the window checks reaches the page only in a test run,
+// and is never taken for a path to open.
+TEST(Dispatch, TestFaultReachesOnlyATestRun) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {{"quillbay", "--test-fault=boot"}, R"({"speedCheck":false,"speedStart":null,"selfTest":null,"smokeTest":false})"},
+      {{"quillbay", "--smoke-test", "--test-fault=start"},
+       R"({"speedCheck":false,"speedStart":null,"selfTest":null,"smokeTest":true,"testFault":"start"})"},
+      {{"quillbay", "--test-fault=boot", "--self-test=x"},
+       R"({"speedCheck":false,"speedStart":null,"selfTest":"x","smokeTest":false,"testFault":"boot"})"},
+  };
+  for (const Case& c : cases) {
+    App app;
+    app.state.launch = parse_launch_flags(c.argv);
+    EXPECT_TRUE(app.state.launch.args.empty()) << c.argv[1];
+    Answer answer = call(app, "get_launch_flags", Json::object());
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(dump_json(answer.value), c.reply) << c.argv[1];
+  }
 }
 
 // The argument reader is tested through the table rows it serves.

@@ -174,12 +174,38 @@ test('Tidy gives what the line-by-line re-indent gives, in every kind of file', 
   }
 });
 
+// Runs `fn` with a stand-in for the clock the parser reads its time limit
+// from: the first reading is 0, every later one `elapsed`.
+function withParseClock(elapsed, fn) {
+  const real = Date.now;
+  let readings = 0;
+  Date.now = () => (readings++ === 0 ? 0 : elapsed);
+  try {
+    return fn();
+  } finally {
+    Date.now = real;
+  }
+}
+
+const longPage = () => lines(9007, (i) => (i % 3 === 0 ? '<div>' : i % 3 === 1 ? `<p>Line ${i} text</p>` : '</div>'));
+
+// The page's parse finishes well within Tidy's limit by the stand-in clock,
+// however busy the machine is.
 test('Tidy on a fresh long page tidies all of it, as after any other step', () => {
-  const text = lines(9007, (i) => (i % 3 === 0 ? '<div>' : i % 3 === 1 ? `<p>Line ${i} text</p>` : '</div>'));
+  const text = longPage();
   const fresh = ed.newState(text, 'html', null, { teaching: true });
   const stepped = ed.newState(text, 'html', null, { teaching: true }).update({}).state;
-  const changes = tidyChanges(fresh);
-  assert.deepEqual(changes, tidyChanges(stepped));
+  const changes = withParseClock(0, () => tidyChanges(fresh));
+  assert.deepEqual(changes, withParseClock(0, () => tidyChanges(stepped)));
   assert.equal(changes.length, 3002, 'every p line');
   assert.equal(fresh.doc.lineAt(changes[changes.length - 1].from).number, 9005, 'down to the last p');
+});
+
+test('Tidy parses for up to 1,000 ms; a parse that takes longer tidies nothing rather than the top of the page', () => {
+  const text = longPage();
+  for (const [elapsed, count] of [[999, 3002], [1000, 3002], [1001, null]]) {
+    const state = ed.newState(text, 'html', null, { teaching: true });
+    const changes = withParseClock(elapsed, () => tidyChanges(state));
+    assert.equal(changes === null ? null : changes.length, count, `a parse of ${elapsed} ms`);
+  }
 });

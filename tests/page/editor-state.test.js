@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { indentUnit, syntaxTree } from '@codemirror/language';
+import { ensureSyntaxTree, indentUnit, syntaxTree } from '@codemirror/language';
 import { ed, stateOf, fakeView } from './editor-helpers.js';
 import { createLoader, IMPORTERS } from '../../ui/editor/src/languages.js';
 import { createEditor, helpersFor } from '../../ui/editor/src/controller.js';
@@ -63,7 +63,9 @@ test('App.TSX gets the TSX grammar and app.ts plain TypeScript', async () => {
   const jsxIn = (fileName) => {
     const state = ed.newState('const a = <div>hi</div>;', 'typescript', null, { fileName });
     let jsx = false;
-    syntaxTree(state).iterate({ enter(n) { if (n.name.startsWith('JSX')) jsx = true; } });
+    // The whole tree, however long a busy machine takes to parse it: the
+    // editor's own first parse stops after a few milliseconds.
+    ensureSyntaxTree(state, state.doc.length, Infinity).iterate({ enter(n) { if (n.name.startsWith('JSX')) jsx = true; } });
     return jsx;
   };
   assert.equal(jsxIn('App.TSX'), true);

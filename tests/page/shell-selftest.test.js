@@ -1,5 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { fakeTimer, tick } from "./fake-timer.js";
 import {
   createRunner, eq, assert as check, filterOf, makeReport, makeSettle, until, MIN_TESTS, RunStopped, TEST_LIMIT_MS, runGuarded,
   freshFolders, modKeyFor, keyInit, placeAfter, pickButton, forwarding, nthSorted, round1, round2,
@@ -18,6 +19,17 @@ test("t keeps the tests whose names hold the filter, case-sensitively", async ()
   await t("window state", () => ran.push(3));
   assert.deepEqual(ran, [1]);
   assert.deepEqual(results.map((r) => r.name), ["the bridge refuses"]);
+});
+
+test("a measurement run runs no ordinary test, not even one whose name holds its word", async () => {
+  const names = ["a key during a full load is not lost", "a divider drag width is ignored while the side is hidden"];
+  for (const [filter, measuring, wanted] of [["lost", true, []], ["drag", true, []], ["lost", false, [names[0]]]]) {
+    let cleanups = 0;
+    const { results, t } = createRunner({ filter, measuring, cleanUp: async () => { cleanups += 1; } });
+    for (const name of names) await t(name, () => {});
+    assert.deepEqual(results.map((r) => r.name), wanted, `${filter}, measuring ${measuring}`);
+    assert.equal(cleanups, wanted.length, "no clean-up for a skipped test");
+  }
 });
 
 test("t records passes, details, failures and thrown values", async () => {
@@ -154,30 +166,6 @@ test("the report counts every row and keeps its key order", () => {
   assert.equal(none.filter, "zzz");
   assert.deepEqual(none.hostTrace, ["l"]);
 });
-
-// A timer the test moves by hand.
-function fakeTimer() {
-  const waiting = new Map();
-  let next = 1;
-  return {
-    set: (fn, ms) => {
-      waiting.set(next, { fn, ms });
-      return next++;
-    },
-    clear: (id) => waiting.delete(id),
-    fire() {
-      for (const [id, { fn }] of [...waiting]) {
-        waiting.delete(id);
-        fn();
-      }
-    },
-    get size() {
-      return waiting.size;
-    },
-  };
-}
-
-const tick = () => new Promise((resolve) => setImmediate(resolve));
 
 test("a test past its time limit fails, and the run stops with the rows so far", async () => {
   const timer = fakeTimer();

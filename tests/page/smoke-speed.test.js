@@ -4,7 +4,8 @@
 import { describe as group, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { createStepper, describe, makeSmokeReport, MIN_STEPS, pictureName, until } from "../../ui/smoke-core.js";
+import { createStepper, describe, makeSmokeReport, MIN_STEPS, pictureName, STEP_LIMIT_MS, until } from "../../ui/smoke-core.js";
+import { fakeTimer, tick } from "./fake-timer.js";
 import {
   addLaunchRows, dividerX, features, finishReport, frameRow, percentOver20, reportText, scenario, stampName, startReport, stats,
 } from "../../ui/speed-core.js";
@@ -76,6 +77,26 @@ group("the step record", () => {
     });
     await step("two", () => {});
     assert.deepEqual(results.map((row) => [row.name, row.ok]), [["one", false], ["two", true]]);
+  });
+
+  test("a step past its time limit fails and the run goes on; a finished step leaves no timer", async () => {
+    const timer = fakeTimer();
+    const errors = [];
+    const { results, step } = createStepper({ errors, timer });
+    await step("quick", () => {});
+    assert.equal(timer.size, 0, "a finished step leaves no timer behind");
+    const hanging = step("hangs", () => new Promise(() => {}));
+    await tick();
+    assert.equal(timer.size, 1);
+    timer.fire();
+    await hanging;
+    await step("next", () => {});
+    assert.deepEqual(results.map(({ name, ok, error }) => ({ name, ok, error })), [
+      { name: "quick", ok: true, error: undefined },
+      { name: "hangs", ok: false, error: "did not finish within 300 s" },
+      { name: "next", ok: true, error: undefined },
+    ]);
+    assert.equal(STEP_LIMIT_MS, 300000);
   });
 
   test("the picture is named only when the host says it stored it", async () => {

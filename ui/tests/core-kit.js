@@ -12,6 +12,12 @@ export function page(title, body = `  <h1>${title}</h1>\n`, head = "") {
   return `<!doctype html>\n<html>\n<head>\n  <meta charset="utf-8">\n  <title>${title}</title>\n${head}</head>\n<body>\n${body}</body>\n</html>\n`;
 }
 
+// The smallest PNG: one transparent pixel.
+export const PNG = [
+  137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 31, 21, 196, 137, 0, 0,
+  0, 13, 73, 68, 65, 84, 120, 156, 99, 248, 15, 0, 1, 1, 1, 0, 24, 221, 141, 176, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130,
+];
+
 export const cssLink = (name = "style.css") => `  <link rel="stylesheet" href="${name}">\n`;
 
 export function longPage(title = "Long") {

@@ -4,6 +4,7 @@
 import { S, activeTab, isChanged, tabsOf } from "../state.js";
 import { switchTo } from "../tabs.js";
 import { cancelDialog, isDialogOpen, showMessage, showRenameDialog, showSaveDialog } from "../dialogs.js";
+import { STATE_WAIT_MS } from "./runner.js";
 
 const BIG = 4 * 1024 * 1024;
 
@@ -132,7 +133,8 @@ export async function flowsTests(h) {
     click("Save it somewhere new");
     await waitDialog("Save your project");
     setField("#dlg-name", "Rescued");
-    await until(() => h.dialogRoot().querySelector("[data-folder]")?.textContent.endsWith("/ Rescued"), "the folder line to say Rescued");
+    const folderLine = () => h.dialogRoot().querySelector("[data-folder]")?.textContent.endsWith("/ Rescued");
+    await until(folderLine, "the folder line to say Rescued", STATE_WAIT_MS);
     click("Save my project");
     assert(await saving, "the rescue save answered false");
     await dialogGone();
@@ -504,5 +506,19 @@ export async function flowsTests(h) {
     assert(after >= 2000 && after <= 2300, `the text went ${after} ms after the key (the timer fired at ${fired} ms)`);
     await until(shown, "the page to take the key", 60000);
     return `timer ${fired} ms, text sent ${after} ms after the key; the page's update took ${Math.round(h.P.lastMs)} ms`;
+  });
+
+  await t("a session of a.html and b.html with b.html active comes back with b.html active, and typing lands in b.html", async () => {
+    const saved = await disk([["a.html", page("A")], ["b.html", page("B")]]);
+    const [a, b] = saved.paths;
+    eq(await flows.restoreSession({ tabs: [a, b], active: b, side: "shown" }), true, "restoreSession");
+    eq(tabNames(), "a.html b.html", "tabs");
+    eq(activeTab()?.path, b, "the active tab");
+    eq(document.querySelector("#tab-list .tab.active .tab-name")?.textContent, "b.html", "the tab marked active");
+    typeAtEnd("<!-- typed -->\n");
+    const textOf = (path) => S.tabs.find((tab) => tab.path === path).state.doc.toString();
+    assert(textOf(b).endsWith("<!-- typed -->\n"), "the typing is not in b.html");
+    assert(!textOf(a).includes("typed"), "the typing went into a.html");
+    assert(isChanged(S.tabs.find((tab) => tab.path === b)), "b.html does not count as changed");
   });
 }

@@ -5,7 +5,7 @@ import { S, activeProject, activeTab, baseName, isOther, pageTabOf, tabsOf } fro
 import { switchTo } from "../tabs.js";
 import { isDialogOpen } from "../dialogs.js";
 import {
-  assert, eq, forwarding, keyInit, makeSettle, modKeyFor, pickButton, placeAfter, until, wait,
+  assert, eq, forwarding, keyInit, makeSettle, modKeyFor, pickButton, placeAfter, STATE_WAIT_MS, until, wait,
 } from "./runner.js";
 
 const $ = (id) => document.getElementById(id);
@@ -73,7 +73,8 @@ export function makeHelpers({ ctx, t, parent, freshFolder, runState }) {
 
   const click = (text) => pickButton(buttons(), text).click();
   const clickOn = async (text) => {
-    await until(() => buttons().some((b) => b.textContent.trim().includes(text) && !b.disabled), `button "${text}" to turn on`);
+    const on = () => buttons().some((b) => b.textContent.trim().includes(text) && !b.disabled);
+    await until(on, `button "${text}" to turn on`, STATE_WAIT_MS);
     click(text);
   };
 
@@ -109,7 +110,7 @@ export function makeHelpers({ ctx, t, parent, freshFolder, runState }) {
     freshFolder,
     dialogRoot,
     waitDialog: (label) =>
-      until(() => isDialogOpen() && (label == null || dialogRoot().textContent.includes(label)), `dialog ${label ?? ""} to open`),
+      until(() => isDialogOpen() && (label == null || dialogRoot().textContent.includes(label)), `dialog ${label ?? ""} to open`, STATE_WAIT_MS),
     click,
     clickOn,
     setField: (selector, value) => {
@@ -118,7 +119,7 @@ export function makeHelpers({ ctx, t, parent, freshFolder, runState }) {
       field.value = value;
       field.dispatchEvent(new Event("input", { bubbles: true }));
     },
-    dialogGone: () => until(() => !isDialogOpen(), "dialog to close"),
+    dialogGone: () => until(() => !isDialogOpen(), "dialog to close", STATE_WAIT_MS),
     clickLink,
     modKey,
     keyInit: (key, mods = {}) => keyInit(key, { ...mods, modKey }),

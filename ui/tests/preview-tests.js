@@ -6,18 +6,14 @@ import { renderStrip, switchTo, syncMenu } from "../tabs.js";
 import { activeTab, kindOrCode, languageIdFor, sameFile } from "../state.js";
 import { SCRIPT_HINT } from "../preview.js";
 import * as link from "../link.js";
+import { STATE_WAIT_MS } from "./runner.js";
+import { PNG } from "./core-kit.js";
 
 const DOCTYPE = "<!doctype html>\n";
 
 function pageText(body, head = "") {
   return `${DOCTYPE}<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Test</title>\n${head}</head>\n<body>\n${body}\n</body>\n</html>\n`;
 }
-
-// The smallest PNG: one transparent pixel.
-const PNG = [
-  137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 31, 21, 196, 137, 0, 0,
-  0, 13, 73, 68, 65, 84, 120, 156, 99, 248, 15, 0, 1, 1, 1, 0, 24, 221, 141, 176, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130,
-];
 
 export async function previewTests(h) {
   const { t, assert, eq, until, wait, invoke, S, $ } = h;
@@ -125,12 +121,47 @@ export async function previewTests(h) {
 
   const hint = () => $("page-hint").textContent;
 
+  // Every update the panel sends, marked at the moment it sends it (it sets
+  // the kind of its outstanding message), with what still waited then: times
+  // and orders between the program's own steps, not where a poll looked.
+  // `afterNext(fn)` runs fn right after the next send, before any answer
+  // from the page can arrive.
+  function markSends() {
+    const marks = [];
+    let kind = P.outKind;
+    let after = null;
+    Object.defineProperty(P, "outKind", {
+      configurable: true,
+      enumerable: true,
+      get: () => kind,
+      set: (value) => {
+        if (value != null) marks.push({ id: P.out, kind: value, at: performance.now(), htmlWaiting: Boolean(P.pendingHtml) });
+        kind = value;
+        if (value != null && after) {
+          queueMicrotask(after);
+          after = null;
+        }
+      },
+    });
+    return {
+      marks,
+      afterNext(fn) {
+        after = fn;
+      },
+      stop() {
+        delete P.outKind;
+        P.outKind = kind;
+      },
+    };
+  }
+
   function cursorAt(tab, at) {
     tab.view.dispatch({ selection: { anchor: at } });
   }
 
   await t("typing: a burst of keys sends two page updates and no load; an unfinished tag holds 3 s; a style edit goes first", async () => {
     const site = await openSite({ "index.html": pageText('<p id="x">Hello</p>\n<h1>Title</h1>', '<link rel="stylesheet" href="style.css">\n'), "style.css": "p { color: red; }\n" });
+    const sends = markSends();
     try {
       const page = site.tab("index.html");
       const css = site.tab("style.css");
@@ -143,16 +174,16 @@ export async function previewTests(h) {
       const ids = P.nextId;
       // The first key of the burst goes out at once, or after one painted
       // frame on a page the pace calls slow (a loaded machine); the other
-      // four come while it is in flight and make one more update.
+      // four come while it is in flight, however quick the page's answer,
+      // and make one more update.
+      let rest = null;
+      sends.afterNext(() => {
+        rest = { inFlight: P.out != null };
+        for (const letter of "cdef") type(page, letter, at++);
+      });
       type(page, "b", at++);
-      // Looked at on every turn of the event loop, not on the usual poll,
-      // so a quick page's update is still seen in flight.
-      const start = performance.now();
-      while (P.out == null && P.nextId === ids && performance.now() - start < 2000) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-      }
-      assert(P.out != null, "the first update of the burst is in flight");
-      for (const letter of "cdef") type(page, letter, at++);
+      await until(() => rest, "the first update of the burst to go out", STATE_WAIT_MS);
+      assert(rest.inFlight, "the first update of the burst is in flight");
       await h.settle();
       eq(P.nextId - ids, 2, "updates sent for five quick keys");
       eq(P.loadId, loads, "a load while typing");
@@ -162,11 +193,9 @@ export async function previewTests(h) {
       const started = performance.now();
       type(page, "<di", offsetOf(page, "</p>"));
       assert(P.hold, "no hold inside <di");
-      await wait(1000);
-      eq(P.nextId, before, "an update went out inside an unfinished tag");
-      await until(() => P.nextId > before, "the held update", 4500);
-      const held = performance.now() - started;
-      assert(held >= 2900, `the hold let go after ${Math.round(held)} ms`);
+      await until(() => P.nextId > before, "the held update", STATE_WAIT_MS);
+      const held = sends.marks.find((mark) => mark.id >= before).at - started;
+      assert(held >= 2900, `an update went out inside an unfinished tag, ${Math.round(held)} ms after the key`);
       await h.settle();
       const tag = offsetOf(page, "<di");
       erase(page, tag, tag + 3);
@@ -181,14 +210,19 @@ export async function previewTests(h) {
       } finally {
         S.rightView = "page";
       }
+      const sent = sends.marks.length;
+      // A page the pace calls slow (a busy machine) goes out a little later.
       preview.pump();
-      eq(P.outKind, "css", "the kind sent first");
-      assert(P.pendingHtml, "the page text was sent before the style");
+      await until(() => sends.marks.length > sent, "an update after Help", STATE_WAIT_MS);
+      const first = sends.marks[sent];
+      eq(first.kind, "css", "the kind sent first");
+      assert(first.htmlWaiting, "the page text was sent before the style");
       await h.settle();
       eq((await probe("h1", "color")).value, "rgb(0, 0, 255)", "the edited style");
       eq((await probe("h1")).text, "Title!", "the page edit");
       eq(P.loadId, loads, "a load for a style edit");
     } finally {
+      sends.stop();
       site.close();
     }
   });
@@ -274,6 +308,34 @@ export async function previewTests(h) {
       assert($("preview").src.includes("/cat.png?v="), `picture address ${$("preview").src}`);
     } finally {
       seen.stop();
+      site.close();
+    }
+  });
+
+  await t("a saved project's unsaved page reaches a full load: a link followed to it shows the editor's text", async () => {
+    const site = await openSite({
+      "index.html": pageText('<a id="to-about" href="about.html">About</a>', '<link rel="stylesheet" href="style.css">\n'),
+      "about.html": pageText('<p id="about">As saved</p>'),
+      "style.css": "p { color: red; }\n",
+    });
+    const sends = markSends();
+    try {
+      const about = site.tab("about.html");
+      const from = about.state.doc.toString().indexOf("As saved");
+      about.state = about.state.update({ changes: { from, to: from + "As saved".length, insert: "Not saved yet" } }).state;
+      // From a style tab the link loads the page in full, as a new page would.
+      switchTo(site.tab("style.css").path);
+      await h.settle();
+      const loads = P.loadId;
+      const sent = sends.marks.length;
+      eq((await preview.__click("#to-about"))?.found, true, "the link to about.html");
+      await until(() => P.loadId > loads && P.phase === "live" && sameFile(P.showing, about.path), "a full load of about.html", STATE_WAIT_MS);
+      await h.settle();
+      eq((await probe("#about")).text, "Not saved yet", "the text in the frame");
+      eq(sends.marks.slice(sent).filter((mark) => mark.kind === "html").length, 0, "page updates after the load");
+      assert((await h.readDisk(about.path)).includes("As saved"), "the file on disk changed");
+    } finally {
+      sends.stop();
       site.close();
     }
   });

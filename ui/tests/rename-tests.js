@@ -6,6 +6,8 @@ import { renderStrip, switchTo } from "../tabs.js";
 import { addTab } from "../flows-model.js";
 import { isDialogOpen, showMessage, cancelDialog } from "../dialogs.js";
 import * as rename from "../rename.js";
+import { STATE_WAIT_MS } from "./runner.js";
+import { PNG } from "./core-kit.js";
 
 function page(title, extra = "") {
   return `<!doctype html>\n<html>\n<head>\n  <title>${title}</title>\n${extra}</head>\n<body>\n  <h1>${title}</h1>\n</body>\n</html>\n`;
@@ -53,7 +55,9 @@ export async function renameTests(h) {
     switchTo(tab.path);
     return { saved, tab };
   };
-  const tipSays = (text) => until(() => tip().textContent === text, () => `the tip to say "${text}", not "${tip().textContent}"`);
+  // Each tip waits for the host's answer about the name.
+  const tipSays = (text) =>
+    until(() => tip().textContent === text, () => `the tip to say "${text}", not "${tip().textContent}"`, STATE_WAIT_MS);
 
   await t("Change Name field: sits after the tab's main part with the stem selected, and its tips follow the typing", async () => {
     const { tab } = await openSite([["story.html", page("Story")], ["b.html", page("B")]], "story.html");
@@ -74,14 +78,16 @@ export async function renameTests(h) {
     eq(input.getAttribute("aria-invalid"), "true", "aria-invalid for a taken name");
     assert(tip().classList.contains("bad"), "a taken name is not marked bad");
     press(input, "Enter");
-    await wait(100);
+    // Typing before the host has answered the Enter would change the name it
+    // commits, so the answer is waited for, not a fixed time.
+    await until(() => !S.renaming?.committing, "Enter on a taken name to be answered", STATE_WAIT_MS);
     assert(rename.fieldOpen() && !isDialogOpen(), "Enter on a taken name closed the field");
 
     type("My Page.html");
     await tipSays("You will get my-page.html.");
     eq(input.getAttribute("aria-invalid"), "false", "aria-invalid for a cleaned name");
     type("a/b.txt");
-    await until(() => tip().textContent.startsWith("A name cannot have"), () => `the problem tip, not "${tip().textContent}"`);
+    await until(() => tip().textContent.startsWith("A name cannot have"), () => `the problem tip, not "${tip().textContent}"`, STATE_WAIT_MS);
     eq(input.getAttribute("aria-invalid"), "true", "aria-invalid for a problem");
 
     press(input, "Escape");
@@ -348,5 +354,38 @@ export async function renameTests(h) {
     await dialogGone();
     eq(activeTab()?.name, "index.html", "Keep the old name changed it");
     eq(activeElement().querySelector(".tab-name")?.textContent, "index.html", "the tab after Keep");
+  });
+
+  // A picture is never a tab, so the file named by src here is the page's
+  // script, with a picture beside it that the page must go on showing.
+  const SRC_PAGE = '<!doctype html>\r\n<html>\r\n<body>\r\n  <img id="pic" src="pic.png">\r\n  <script src="app.js"></script>\r\n</body>\r\n</html>\r\n';
+  const SCRIPT = 'document.title = "ran";\n';
+
+  await t("Change Name of a script named by src rewrites the src, the page still shows its picture, and Undo puts every byte back", async () => {
+    const saved = await disk([["index.html", "x"], ["app.js", "x"], ["pic.png", "x"]]);
+    const [index, script, pic] = saved.paths;
+    const before = [[index, bytesOf(SRC_PAGE)], [script, bytesOf(SCRIPT)], [pic, PNG]];
+    for (const [path, bytes] of before) await invoke("test_write_bytes", { path, bytes });
+    await flows.__openList([index, script]);
+    const showsPicture = (label) =>
+      until(async () => (await h.probe("#pic").catch(() => null))?.natural === 1, `the page to show its picture ${label}`, STATE_WAIT_MS);
+    switchTo(index);
+    await showsPicture("before the change");
+
+    switchTo(script);
+    await commitName("main.js");
+    click("Change the name");
+    await dialogGone();
+    await until(() => S.renameUndo, "the Undo offer", STATE_WAIT_MS);
+    eq(await namesIn(saved.folder), "index.html main.js pic.png", "the folder");
+    eq(await bytesAt(index), JSON.stringify(bytesOf(SRC_PAGE.replace('src="app.js"', 'src="main.js"'))), "index.html on disk");
+    assert(tabNamed("index.html").state.doc.toString().includes('src="main.js"'), "the open page was not edited");
+    switchTo(index);
+    await showsPicture("after the change");
+
+    document.getElementById("rename-undo").click();
+    await toastSays("The old name is back.");
+    eq(await namesIn(saved.folder), "app.js index.html pic.png", "the folder after Undo");
+    for (const [path, bytes] of before) eq(await bytesAt(path), JSON.stringify(bytes), `${path} after Undo`);
   });
 }

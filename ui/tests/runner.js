@@ -5,6 +5,10 @@ export const MIN_TESTS = 202;
 // run stops there with the report so far.
 export const TEST_LIMIT_MS = 300000;
 const WAIT_MS = 4000;
+// For a wait on something the program is sure to do, only later on a busy
+// machine (a dialog, a tip, an update going out): long enough for any load,
+// well inside a row's own limit, so a real hang still fails the one row.
+export const STATE_WAIT_MS = 60000;
 const SETTLE_MS = 6000;
 const POLL_MS = 5;
 
@@ -100,10 +104,13 @@ export function makeSettle(preview, { nothingToShow = () => false, now } = {}) {
 // rows it has.
 export class RunStopped extends Error {}
 
-const LATE = Symbol("late");
-const realTimer = { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
+// What `withinLimit` answers for a body still running at its limit.
+export const LATE = Symbol("late");
+export const realTimer = { set: (fn, ms) => setTimeout(fn, ms), clear: (id) => clearTimeout(id) };
 
-function withinLimit(fn, limitMs, timer) {
+export const lateText = (limitMs) => `did not finish within ${Math.round(limitMs / 1000)} s`;
+
+export function withinLimit(fn, limitMs, timer = realTimer) {
   let id;
   const late = new Promise((resolve) => {
     id = timer.set(() => resolve(LATE), limitMs);
@@ -113,21 +120,23 @@ function withinLimit(fn, limitMs, timer) {
 }
 
 // The test wrapper and its result rows. `errors` is the page's error list;
-// `cleanUp` runs after every test that was not skipped.
+// `cleanUp` runs after every test that was not skipped. A measurement run
+// (`measuring`) skips every test, even one whose name holds its word, so its
+// report holds its measurement rows alone.
 export function createRunner({
   filter = null, errors = [], cleanUp = async () => {}, now = () => performance.now(),
-  limitMs = TEST_LIMIT_MS, timer = realTimer,
+  limitMs = TEST_LIMIT_MS, timer = realTimer, measuring = false,
 } = {}) {
   const results = [];
 
   async function t(name, fn) {
-    if (filter !== null && !name.includes(filter)) return;
+    if (measuring || (filter !== null && !name.includes(filter))) return;
     const start = now();
     const errorsBefore = errors.length;
     try {
       const value = await withinLimit(fn, limitMs, timer);
       if (value === LATE) {
-        results.push({ name, ok: false, error: `did not finish within ${Math.round(limitMs / 1000)} s` });
+        results.push({ name, ok: false, error: lateText(limitMs) });
         throw new RunStopped(name);
       }
       const row = { name, ok: true, ms: Math.round(now() - start) };

@@ -29,6 +29,7 @@ LaunchFlags parse_launch_flags(const std::vector<std::string>& argv) {
   LaunchFlags flags;
   constexpr std::string_view kSpeedStart = "--speed-start=";
   constexpr std::string_view kSelfTest = "--self-test=";
+  constexpr std::string_view kTestFault = "--test-fault=";
   for (std::size_t i = 1; i < argv.size(); ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--speed-check") {
@@ -41,6 +42,8 @@ LaunchFlags parse_launch_flags(const std::vector<std::string>& argv) {
       flags.self_test = std::string(arg.substr(kSelfTest.size()));
     } else if (arg == "--smoke-test") {
       flags.smoke_test = true;
+    } else if (arg.starts_with(kTestFault)) {
+      flags.test_fault = std::string(arg.substr(kTestFault.size()));
     } else if (arg.empty() || arg.front() != '-') {
       flags.args.emplace_back(arg);
     }

@@ -12,6 +12,9 @@ struct LaunchFlags {
   std::optional<std::uint64_t> speed_start;
   std::optional<std::string> self_test;  // "all" for a bare --self-test
   bool smoke_test = false;
+  // --test-fault=WHERE: the page throws at WHERE, so the window checks can
+  // see that a broken run still ends with a report. Heeded in test runs only.
+  std::optional<std::string> test_fault;
   std::vector<std::string> args;  // positional arguments, unchanged
 };
 

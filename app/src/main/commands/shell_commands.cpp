@@ -13,6 +13,8 @@ Outcome cmd_get_launch_flags(App& app, const Args&) {
   reply["speedStart"] = flags.speed_start ? Json(*flags.speed_start) : Json(nullptr);
   reply["selfTest"] = flags.self_test ? Json(*flags.self_test) : Json(nullptr);
   reply["smokeTest"] = flags.smoke_test;
+  // A learner's start never carries it, whatever its command line says.
+  if (flags.test_fault && is_test_run(flags)) reply["testFault"] = *flags.test_fault;
   return Outcome::reply(std::move(reply));
 }
 
