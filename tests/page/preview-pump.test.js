@@ -41,15 +41,21 @@ function fromPage(data) {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
+// One project whose page is the first of TABS, that page active, the panel
+// started on the stand-in frame.
+function startPanel(tabs) {
+  S.tabs = tabs;
+  S.projects = new Map([["p1", { id: "p1", folder: null, pageTab: tabs[0].path, stamp: 0 }]]);
+  S.activePath = tabs[0].path;
+  globalThis.document = { getElementById: (id) => elements[id] ?? null };
+  preview.initPreview({});
+  return preview.state;
+}
+
 test("updates go one at a time, style first, and loads happen only when asked", async () => {
   const page = tab("/w/index.html", "html", "<p>a</p>");
   const style = tab("/w/style.css", "css", "p{}");
-  S.tabs = [page, style];
-  S.projects = new Map([["p1", { id: "p1", folder: null, pageTab: page.path, stamp: 0 }]]);
-  S.activePath = page.path;
-  globalThis.document = { getElementById: (id) => elements[id] ?? null };
-  preview.initPreview({});
-  const P = preview.state;
+  const P = startPanel([page, style]);
 
   preview.onTabSwitch(null, page);
   await settle();
@@ -111,12 +117,7 @@ test("updates go one at a time, style first, and loads happen only when asked", 
 
 test("a slow page's update waits while an auto-save is due before it would end", async () => {
   const page = tab("/w/index.html", "html", "<p>a</p>");
-  S.tabs = [page];
-  S.projects = new Map([["p1", { id: "p1", folder: null, pageTab: page.path, stamp: 0 }]]);
-  S.activePath = page.path;
-  globalThis.document = { getElementById: (id) => elements[id] ?? null };
-  preview.initPreview({});
-  const P = preview.state;
+  const P = startPanel([page]);
   preview.onTabSwitch(null, page);
   await settle();
   fromPage({ t: "ready", v: P.loadId, pv: 1, links: [], hasStyle: false, hasScript: false });
