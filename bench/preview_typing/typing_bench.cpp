@@ -52,6 +52,7 @@
 
 #include "../bare_painting.h"
 #include "page_text.h"
+#include "program_run.h"
 #include "x_window.h"
 
 namespace {
@@ -150,17 +151,6 @@ struct Bench {
   bool verbose = std::getenv("TYPING_BENCH_VERBOSE") != nullptr;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 void stop(Bench& bench, int status) {
   bench.status = status;
@@ -389,7 +379,7 @@ void start_bare(Bench& bench);
 void on_step(Bench& bench) {
   Json step;
   try {
-    step = Json::parse(read_file(bench.logs / kStepFile));
+    step = Json::parse(typing_bench::read_file(bench.logs / kStepFile));
   } catch (...) {
     return;  // another write comes
   }
@@ -411,15 +401,7 @@ void on_step(Bench& bench) {
 
 gboolean on_inotify(gint fd, GIOCondition, gpointer data) {
   auto& bench = *static_cast<Bench*>(data);
-  alignas(inotify_event) char buffer[4096];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  bool step = false;
-  for (ssize_t at = 0; at < n;) {
-    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-    if (event->len > 0 && std::strcmp(event->name, kStepFile) == 0) step = true;
-    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-  }
-  if (step) on_step(bench);
+  if (typing_bench::names_file(fd, kStepFile)) on_step(bench);
   return G_SOURCE_CONTINUE;
 }
 
@@ -447,9 +429,7 @@ bool start_quillbay(Bench& bench) {
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-    ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    typing_bench::use_fresh_folders(home);
     if (bench.given_painting)
       ::setenv(bare::kProcessorPaintingVar, bench.given_painting->c_str(), 1);
     else
@@ -623,8 +603,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "preview-typing-bench: no X display with the test extension\n");
     return 1;
   }
-  bench.bundle = read_file(bench.bundle_path);
-  const std::string morphdom = read_file(bench.morphdom_path);
+  bench.bundle = typing_bench::read_file(bench.bundle_path);
+  const std::string morphdom = typing_bench::read_file(bench.morphdom_path);
   if (bench.bundle.empty() || morphdom.empty()) {
     std::fprintf(stderr, "preview-typing-bench: the editor bundle or morphdom is missing\n");
     return 1;
@@ -632,8 +612,8 @@ int main(int argc, char** argv) {
   bench.helper = helper_script(morphdom);
   bench.page = typing_bench::page_text(bench.lines);
   bench.css = typing_bench::rules_css();
-  write_file(bench.work / "site" / "index.html", bench.page);
-  write_file(bench.work / "site" / "rules.css", bench.css);
+  typing_bench::write_file(bench.work / "site" / "index.html", bench.page);
+  typing_bench::write_file(bench.work / "site" / "rules.css", bench.css);
 
   for (Figure figure : {kQuillbay, kMorph, kReload}) bench.phases.push_back({figure, bench.warmup, false});
   for (int round = 0; round < bench.samples / bench.block; ++round)

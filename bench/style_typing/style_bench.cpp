@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 
+#include "../preview_typing/program_run.h"
 #include "../preview_typing/x_window.h"
 
 namespace {
@@ -58,17 +59,6 @@ struct Run {
   int status = 1;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // About 24 bytes a rule: 10,000 rules make a 240 KB sheet.
 std::string sheet(int rules) {
@@ -92,7 +82,7 @@ gboolean on_key(gpointer data) {
 void on_step(Run& run) {
   Json step;
   try {
-    step = Json::parse(read_file(run.logs / kStepFile));
+    step = Json::parse(typing_bench::read_file(run.logs / kStepFile));
   } catch (...) {
     return;  // another write comes
   }
@@ -132,15 +122,7 @@ void on_step(Run& run) {
 
 gboolean on_inotify(gint fd, GIOCondition, gpointer data) {
   auto& run = *static_cast<Run*>(data);
-  alignas(inotify_event) char buffer[4096];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  bool step = false;
-  for (ssize_t at = 0; at < n;) {
-    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-    if (event->len > 0 && std::strcmp(event->name, kStepFile) == 0) step = true;
-    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-  }
-  if (step) on_step(run);
+  if (typing_bench::names_file(fd, kStepFile)) on_step(run);
   return G_SOURCE_CONTINUE;
 }
 
@@ -150,11 +132,11 @@ bool start(Run& run) {
   std::string body;
   for (int i = 0; i < run.elements; ++i)
     body += "<p class=\"r" + std::to_string(i * 7 % run.rules) + "\">Paragraph " + std::to_string(i) + ".</p>\n";
-  write_file(site / "index.html",
+  typing_bench::write_file(site / "index.html",
              "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Style</title>\n"
              "<link rel=\"stylesheet\" href=\"styles.css\">\n</head>\n<body>\n<h1>A heading</h1>\n" + body +
              "</body>\n</html>\n");
-  write_file(site / "styles.css", sheet(run.rules));
+  typing_bench::write_file(site / "styles.css", sheet(run.rules));
   for (const char* name : {"config", "state", "tmp"}) fs::create_directories(home / name);
   run.logs = home / "state" / "app.marrowfen.quillbay" / "logs";
   fs::create_directories(run.logs);
@@ -167,9 +149,7 @@ bool start(Run& run) {
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-    ::setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    typing_bench::use_fresh_folders(home);
     ::execl(run.quillbay.c_str(), run.quillbay.c_str(), mode.c_str(), site.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
