@@ -62,7 +62,8 @@ gboolean take_parts(gpointer) {
   auto& calls = waiting();
   const gint64 start = g_get_monotonic_time();
   while (!calls.empty()) {
-    // Taken off the queue before its answer, which may start other work.
+    // An answer that sends another call in parts only joins the queue:
+    // this source goes on while any call is left.
     if (take_part(*calls.front())) calls.pop_front();
     if (g_get_monotonic_time() - start >= kTurnBudgetUs) break;
   }
